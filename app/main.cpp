@@ -1,0 +1,79 @@
+// Entry point: one copy per logon, then the main window and the hidden About window.
+
+#include "Unit1/form2.h"
+#include "app/singleinstance.h"
+#include "foliantmain/form1.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QTextCodec>
+#endif
+
+#include <cstdio>
+
+namespace {
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("ФОЛИАНТ - листовёрстка");
+}
+
+QString AlreadyRunningMessage()
+{
+    return QStringLiteral("Программа уже работает!");
+}
+
+// FOLIANT_EXIT_AFTER_MS=N, for scripted runs and tests: the program closes its main window
+// (or answers the refusal box) N ms after it has started. -1 when not set.
+int ScriptedExitDelay()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("FOLIANT_EXIT_AFTER_MS", &ok);
+    return ok && ms >= 0 ? ms : -1;
+}
+
+void PrintLine(std::FILE* stream, const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Cyrillic file names must survive a C locale.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+#endif
+    QApplication app(argc, argv);
+    const int exitDelay = ScriptedExitDelay();
+
+    if (AcquireInstanceLock() == InstanceLock::AlreadyRunning) {
+        // The running copy is left alone: not told, not shown, not raised.
+        PrintLine(stderr, AlreadyRunningMessage());
+        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), AlreadyRunningMessage(),
+                        QMessageBox::Ok);
+        if (exitDelay >= 0)
+            QTimer::singleShot(exitDelay, &box, &QMessageBox::accept);
+        box.exec();
+        return 0;
+    }
+
+    TForm1 Form1;
+    TForm2 Form2;
+    Form2.setMainWindow(&Form1);
+    Form1.setAboutWindow(&Form2);
+    Form1.show(); // at its own (restored) position
+
+    if (exitDelay >= 0) {
+        QTimer::singleShot(exitDelay, &app, [&Form1] {
+            Form1.close(); // saves the settings as a person's close does
+            QCoreApplication::quit();
+        });
+        PrintLine(stdout, QStringLiteral("foliant: running"));
+    }
+    return app.exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The operating-system calls behind the file operations. One implementation per platform
+// (platform_posix.cpp, platform_win.cpp); nothing else in apply/ calls the system directly.
+// Every function reports success as a flag and, when asked, a short reason in `error`.
+
+#include <QString>
+
+// Renames `source` to `target` without ever replacing a file or folder of the target name.
+// When the two lie on different file systems nothing is changed, *crossDevice is set to true
+// and false is returned: the caller then copies.
+bool PlatformRenameNoReplace(const QString& source, const QString& target, bool* crossDevice,
+                             QString* error = nullptr);
+
+// Renames `source` to `target` atomically, replacing a file of the target name (never a folder).
+bool PlatformRenameReplace(const QString& source, const QString& target, QString* error = nullptr);
+
+// Creates `target` (which must not exist yet) as a full copy of the regular file `source`,
+// using the system's fast copy path, gives it the source's last-modified time, checks its size
+// and flushes it to the disk. When `target` already exists nothing is changed and *nameTaken
+// is set to true. On any other failure the partly written `target` is removed again.
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* nameTaken,
+                           QString* error = nullptr);
+
+// Flushes a folder's entries (a rename into it) to the disk, where the system needs that.
+bool PlatformSyncFolder(const QString& folder);
+
+// Removes one file (not a folder).
+bool PlatformRemoveFile(const QString& path);

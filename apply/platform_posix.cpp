@@ -1,0 +1,281 @@
+// File-system calls for Linux and the other POSIX systems.
+
+#include "platform.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+#if defined(__linux__) && !defined(FICLONE)
+#define FICLONE _IOW(0x94, 9, int)
+#endif
+
+namespace {
+
+bool fail(QString* error, int code)
+{
+    if (error)
+        *error = qt_error_string(code);
+    return false;
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The kernel or the file system does not know the no-replace flag.
+bool flagUnsupported(int code)
+{
+    return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP;
+}
+
+// Renames with the system's own no-replace rename. Returns 1 on success, 0 on a failure that
+// settles the matter (errno set), -1 when the system cannot do it and another way must be tried.
+int renameExclusive(const char* source, const char* target)
+{
+#if defined(__linux__) && defined(SYS_renameat2)
+    if (::syscall(SYS_renameat2, AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return 1;
+    return flagUnsupported(errno) ? -1 : 0;
+#elif defined(__APPLE__) && defined(RENAME_EXCL)
+    if (::renamex_np(source, target, RENAME_EXCL) == 0)
+        return 1;
+    return flagUnsupported(errno) ? -1 : 0;
+#else
+    (void)source;
+    (void)target;
+    return -1;
+#endif
+}
+
+bool closeChecked(int fd)
+{
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool copyByReadWrite(int in, int out)
+{
+    static const size_t BufferSize = 1 << 20;
+    QByteArray buffer(int(BufferSize), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), BufferSize);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAll(out, buffer.constData(), size_t(n)))
+            return false;
+    }
+}
+
+// Copies the content of `in` (at offset 0) to the empty file `out`, in the kernel where it can.
+bool copyData(int in, int out, off_t expectedSize)
+{
+#if defined(__linux__)
+    // A clone shares the blocks (Btrfs, XFS): instant and exact.
+    if (expectedSize > 0 && ::ioctl(out, FICLONE, in) == 0)
+        return true;
+#endif
+#if defined(__linux__) && defined(SYS_copy_file_range)
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::syscall(SYS_copy_file_range, in, nullptr, out, nullptr,
+                                    size_t(1) << 30, 0u);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            if (copied == 0 && (code == EXDEV || code == EINVAL || code == ENOSYS
+                                || code == EOPNOTSUPP || code == EBADF || code == EPERM))
+                return copyByReadWrite(in, out);
+            return false;
+        }
+        if (n == 0) {
+            // Some file systems report nothing instead of an error: copy it ourselves.
+            if (copied == 0 && expectedSize > 0)
+                return copyByReadWrite(in, out);
+            return true;
+        }
+        copied += n;
+    }
+#else
+    (void)expectedSize;
+    return copyByReadWrite(in, out);
+#endif
+}
+
+} // namespace
+
+bool PlatformRenameNoReplace(const QString& source, const QString& target, bool* crossDevice,
+                             QString* error)
+{
+    if (crossDevice)
+        *crossDevice = false;
+    const QByteArray s = encoded(source);
+    const QByteArray t = encoded(target);
+
+    const int done = renameExclusive(s.constData(), t.constData());
+    if (done == 1)
+        return true;
+    if (done == 0) {
+        if (errno == EXDEV && crossDevice)
+            *crossDevice = true;
+        return fail(error, errno);
+    }
+
+    // No no-replace rename here: a hard link fails on an existing target by itself.
+    if (::link(s.constData(), t.constData()) == 0) {
+        if (::unlink(s.constData()) == 0)
+            return true;
+        const int code = errno;
+        ::unlink(t.constData()); // leave things as they were
+        return fail(error, code);
+    }
+    int code = errno;
+    if (code == EXDEV) {
+        if (crossDevice)
+            *crossDevice = true;
+        return fail(error, code);
+    }
+    if (code != EPERM && code != EOPNOTSUPP && code != ENOTSUP && code != EMLINK && code != ENOSYS)
+        return fail(error, code);
+
+    // No hard links either (folders, FAT and the like): check, then rename.
+    struct stat st;
+    if (::lstat(t.constData(), &st) == 0)
+        return fail(error, EEXIST);
+    if (errno != ENOENT)
+        return fail(error, errno);
+    if (::rename(s.constData(), t.constData()) == 0)
+        return true;
+    code = errno;
+    if (code == EXDEV && crossDevice)
+        *crossDevice = true;
+    return fail(error, code);
+}
+
+bool PlatformRenameReplace(const QString& source, const QString& target, QString* error)
+{
+    // rename() replaces a file atomically and refuses to put a file over a folder.
+    if (::rename(encoded(source).constData(), encoded(target).constData()) == 0)
+        return true;
+    return fail(error, errno);
+}
+
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* nameTaken,
+                           QString* error)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    const QByteArray s = encoded(source);
+    const QByteArray t = encoded(target);
+
+    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(error, errno);
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        const int code = errno;
+        ::close(in);
+        return fail(error, code);
+    }
+    if (!S_ISREG(st.st_mode)) { // only regular files are copied
+        ::close(in);
+        return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+
+    const int out = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int code = errno;
+        if (code == EEXIST && nameTaken)
+            *nameTaken = true;
+        ::close(in);
+        return fail(error, code);
+    }
+
+    bool ok = copyData(in, out, st.st_size);
+    int code = ok ? 0 : errno;
+
+    // The copy must hold all of the source as it is now.
+    struct stat srcNow;
+    struct stat copy;
+    if (ok && (::fstat(in, &srcNow) != 0 || ::fstat(out, &copy) != 0)) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && copy.st_size != srcNow.st_size) {
+        ok = false;
+        code = EIO;
+    }
+    if (ok) {
+        ::fchmod(out, st.st_mode & 0777);
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+#if defined(__APPLE__)
+        times[1] = srcNow.st_mtimespec;
+#else
+        times[1] = srcNow.st_mtim;
+#endif
+        if (::futimens(out, times) != 0 || ::fsync(out) != 0) {
+            ok = false;
+            code = errno;
+        }
+    }
+    if (!closeChecked(out) && ok) {
+        ok = false;
+        code = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(t.constData());
+        return fail(error, code ? code : EIO);
+    }
+    return true;
+}
+
+bool PlatformSyncFolder(const QString& folder)
+{
+    const QByteArray f = encoded(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync folders
+    ::close(fd);
+    return ok;
+}
+
+bool PlatformRemoveFile(const QString& path)
+{
+    return ::unlink(encoded(path).constData()) == 0;
+}

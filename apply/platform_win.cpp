@@ -1,0 +1,128 @@
+// File-system calls for Windows.
+
+#include "platform.h"
+
+#include <QDir>
+
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+std::wstring native(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+bool fail(QString* error, DWORD code)
+{
+    if (error)
+        *error = qt_error_string(int(code));
+    return false;
+}
+
+} // namespace
+
+bool PlatformRenameNoReplace(const QString& source, const QString& target, bool* crossDevice,
+                             QString* error)
+{
+    if (crossDevice)
+        *crossDevice = false;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any file or folder of the target name;
+    // without MOVEFILE_COPY_ALLOWED it fails across volumes instead of copying unchecked.
+    if (::MoveFileExW(native(source).c_str(), native(target).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_NOT_SAME_DEVICE && crossDevice)
+        *crossDevice = true;
+    return fail(error, code);
+}
+
+bool PlatformRenameReplace(const QString& source, const QString& target, QString* error)
+{
+    // Replaces a file; a folder of the target name makes it fail.
+    if (::MoveFileExW(native(source).c_str(), native(target).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    return fail(error, ::GetLastError());
+}
+
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* nameTaken,
+                           QString* error)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    const std::wstring s = native(source);
+    const std::wstring t = native(target);
+
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!::GetFileAttributesExW(s.c_str(), GetFileExInfoStandard, &info))
+        return fail(error, ::GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail(error, ERROR_ACCESS_DENIED);
+
+    // The system's copy (server-side or block cloning where the volume offers it).
+    if (!::CopyFileExW(s.c_str(), t.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+            if (nameTaken)
+                *nameTaken = true;
+        } else {
+            ::DeleteFileW(t.c_str()); // whatever part of it was created
+        }
+        return fail(error, code);
+    }
+
+    // The copy takes the source's attributes; a read-only one could not be flushed or replaced.
+    const DWORD attributes = ::GetFileAttributesW(t.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(t.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+
+    DWORD code = ERROR_SUCCESS;
+    const HANDLE file = ::CreateFileW(t.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        code = ::GetLastError();
+    } else {
+        LARGE_INTEGER size;
+        if (!::GetFileSizeEx(file, &size)) {
+            code = ::GetLastError();
+        } else {
+            ULARGE_INTEGER expected;
+            expected.LowPart = info.nFileSizeLow;
+            expected.HighPart = info.nFileSizeHigh;
+            if (ULONGLONG(size.QuadPart) != expected.QuadPart)
+                code = ERROR_WRITE_FAULT;
+        }
+        if (code == ERROR_SUCCESS && !::SetFileTime(file, nullptr, nullptr, &info.ftLastWriteTime))
+            code = ::GetLastError();
+        if (code == ERROR_SUCCESS && !::FlushFileBuffers(file))
+            code = ::GetLastError();
+        if (!::CloseHandle(file) && code == ERROR_SUCCESS)
+            code = ::GetLastError();
+    }
+    if (code != ERROR_SUCCESS) {
+        ::DeleteFileW(t.c_str());
+        return fail(error, code);
+    }
+    return true;
+}
+
+bool PlatformSyncFolder(const QString& folder)
+{
+    // NTFS journals its folder entries, and the renames are written through.
+    (void)folder;
+    return true;
+}
+
+bool PlatformRemoveFile(const QString& path)
+{
+    return ::DeleteFileW(native(path).c_str()) != 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Rename: carries out the plan that Prepare left in the plan view.
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class PlanView;
+
+QString NotPreparedMessage();          // "Не выполнена подготовка данных."
+QString RenameSucceededMessage();      // "Опереция переименования успешно завершена."
+QString RenameFailedMessage();         // "Опереция не выполнена."
+// The files were renamed but the certifying-sheet file could not be written (names the file).
+QString CertificateNotWrittenMessage(const QString& path);
+
+// The output folder of a stem ("" for an empty stem: the working folder itself),
+// the target path of a new name, and the certifying-sheet file of a stem.
+QString OutputFolder(const QString& stem);
+QString TargetPath(const QString& stem, const QString& newName);
+QString CertificatePath(const QString& stem);
+
+struct RenameProgress {
+    std::function<void(int maximum)> setMaximum; // once, before the loop: line count - 1 (at least 0)
+    std::function<void(int position)> setPosition;
+};
+
+struct RenameResult {
+    enum Kind {
+        Succeeded,                // every plan line done (certifying sheet written when asked)
+        Failed,                   // some line failed or there was no plan line
+        CertificateNotWritten     // every line done, the certifying-sheet file could not be written
+    };
+    Kind kind = Failed;
+    int planLines = 0;          // index of the first line that is not a plan line
+    QVector<bool> lineOk;       // outcome of each plan line, in view order
+    QString certificatePath;    // set when the file was to be written
+    QString certificateError;   // why it was not written
+};
+
+// Steps after the question and the empty-view check: creates the output folder, moves or
+// copies every plan line (withCopy is asked per line), writes the certifying-sheet file when
+// lzok is set and every line succeeded. Reports progress through `progress`.
+RenameResult RenamePlan(const PlanView& view, const QString& stem, bool lzok,
+                        const std::function<bool()>& withCopy, const RenameProgress& progress = {});

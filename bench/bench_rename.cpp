@@ -1,0 +1,211 @@
+// Rename and copy of a whole plan against the bare system operations on the same files:
+// - move mode: RenamePlan over 5,000 small files vs. a plain loop of the no-replace rename;
+// - copy mode: RenamePlan over 200 files of 5 MB vs. `cp -p` (and `cp -p` followed by `sync`
+//   of the copies, which is what our copy guarantees: every copy is on the disk before it
+//   takes its name).
+
+#include "apply/platform.h"
+#include "apply/renameplan.h"
+#include "plan/planview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString Stem = QStringLiteral("АРХ_Д_12_3_45");
+const int SmallFiles = 5000;
+const int LargeFiles = 200;
+const int LargeSize = 5 * 1024 * 1024;
+
+QString sourceName(int n)
+{
+    return QStringLiteral("FRONT/IMG_%1.JPG").arg(n);
+}
+
+QString newName(int n)
+{
+    return QStringLiteral("%1_%2_1.JPG").arg(Stem).arg(n, 4, 10, QLatin1Char('0'));
+}
+
+bool makeFiles(int count, const QByteArray& content)
+{
+    if (!QDir().mkpath(QStringLiteral("FRONT")))
+        return false;
+    for (int n = 1; n <= count; ++n) {
+        QFile file(sourceName(n));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+    }
+    return true;
+}
+
+StringListPlanView makePlan(int count)
+{
+    StringListPlanView view;
+    for (int n = 1; n <= count; ++n)
+        view.appendLine(sourceName(n) + PlanSeparator() + newName(n));
+    return view;
+}
+
+// A scratch working folder for one benchmark.
+class Scratch {
+public:
+    Scratch() : m_old(QDir::currentPath())
+    {
+        m_ok = m_dir.isValid() && QDir::setCurrent(m_dir.path());
+    }
+    ~Scratch() { QDir::setCurrent(m_old); }
+    bool ok() const { return m_ok; }
+private:
+    QString m_old;
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+bool runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+void BM_RenamePlanMove(benchmark::State& state)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    const StringListPlanView view = makePlan(SmallFiles);
+    const QByteArray content(2048, 's');
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        const bool made = makeFiles(SmallFiles, content);
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("cannot create the source files");
+        const RenameResult result = RenamePlan(view, Stem, false, [] { return false; });
+        if (result.kind != RenameResult::Succeeded)
+            return state.SkipWithError("the rename failed");
+    }
+    state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+void BM_BareRenameLoop(benchmark::State& state)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    QStringList sources, targets;
+    for (int n = 1; n <= SmallFiles; ++n) {
+        sources << sourceName(n);
+        targets << Stem + QLatin1Char('/') + newName(n);
+    }
+    const QByteArray content(2048, 's');
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        const bool made = makeFiles(SmallFiles, content);
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("cannot create the source files");
+        QDir().mkdir(Stem);
+        bool ok = true;
+        for (int i = 0; i < SmallFiles; ++i) {
+            bool crossDevice = false;
+            ok = PlatformRenameNoReplace(sources[i], targets[i], &crossDevice) && ok;
+        }
+        if (!ok)
+            return state.SkipWithError("the rename failed");
+    }
+    state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+QByteArray largeContent()
+{
+    QByteArray data(LargeSize, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (int i = 0; i < data.size(); ++i) {
+        x = x * 1664525u + 1013904223u;
+        data[i] = char(x >> 24);
+    }
+    return data;
+}
+
+void BM_RenamePlanCopy(benchmark::State& state)
+{
+    Scratch scratch;
+    if (!scratch.ok() || !makeFiles(LargeFiles, largeContent()))
+        return state.SkipWithError("cannot create the source files");
+    const StringListPlanView view = makePlan(LargeFiles);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        state.ResumeTiming();
+        const RenameResult result = RenamePlan(view, Stem, false, [] { return true; });
+        if (result.kind != RenameResult::Succeeded)
+            return state.SkipWithError("the copy failed");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
+}
+
+void copyWithCp(benchmark::State& state, bool thenSync)
+{
+    Scratch scratch;
+    if (!scratch.ok() || !makeFiles(LargeFiles, largeContent()))
+        return state.SkipWithError("cannot create the source files");
+    QStringList cpArguments{QStringLiteral("-p")};
+    QStringList copies;
+    for (int n = 1; n <= LargeFiles; ++n) {
+        cpArguments << sourceName(n);
+        copies << Stem + QStringLiteral("/IMG_%1.JPG").arg(n);
+    }
+    cpArguments << Stem + QLatin1Char('/');
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        QDir().mkdir(Stem);
+        state.ResumeTiming();
+        if (!runProgram(QStringLiteral("cp"), cpArguments))
+            return state.SkipWithError("cp failed");
+        if (thenSync && !runProgram(QStringLiteral("sync"), copies))
+            return state.SkipWithError("sync failed");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
+}
+
+void BM_CpPreserve(benchmark::State& state)
+{
+    copyWithCp(state, false);
+}
+
+void BM_CpPreserveThenSync(benchmark::State& state)
+{
+    copyWithCp(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_RenamePlanMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareRenameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenamePlanCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CpPreserve)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CpPreserveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QCoreApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

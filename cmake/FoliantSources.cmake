@@ -1,0 +1,16 @@
+# Collects the sources of one folder. Files ending in _win.cpp build on Windows only,
+# files ending in _posix.cpp everywhere else: each platform service lives in one such pair.
+function(foliant_collect_sources out_var)
+  file(GLOB _all CONFIGURE_DEPENDS ${ARGN})
+  set(_kept)
+  foreach(_f IN LISTS _all)
+    if(WIN32 AND _f MATCHES "_posix\\.cpp$")
+      continue()
+    endif()
+    if(NOT WIN32 AND _f MATCHES "_win\\.cpp$")
+      continue()
+    endif()
+    list(APPEND _kept ${_f})
+  endforeach()
+  set(${out_var} ${_kept} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,232 @@
+#include "foliantmain/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+
+QString DialogCaption()
+{
+    return QStringLiteral(" ФОЛИАНТ");
+}
+
+QString BackupNoticeCaption()
+{
+    return QStringLiteral("ФОЛИАНТ");
+}
+
+namespace {
+
+DialogAnswerer& answerer()
+{
+    static DialogAnswerer instance;
+    return instance;
+}
+
+const int Margin = 12;         // around the content
+const int IconTextGap = 12;    // between the icon and the message
+const int ButtonGap = 16;      // between the message and the buttons
+const int AnswerWidth = 80;    // "Да" and "Нет"
+const int AnswerSpacing = 10;  // between them and to the right edge
+const int MinNoticeWidth = 240;
+
+// A message dialog: icon, message and a row of buttons, placed by hand so that the buttons of a
+// question can stand exactly where they belong.
+class MessageDialog : public QDialog {
+public:
+    MessageDialog(QWidget* parent, const QString& caption, const QString& message, DialogKind kind)
+        : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                              | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    {
+        setObjectName(QStringLiteral("MessageDialog"));
+        setWindowTitle(caption);
+        setProperty("kind", int(kind));
+
+        QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;
+        if (kind == DialogKind::Error)
+            pixmap = QStyle::SP_MessageBoxCritical;
+        else if (kind == DialogKind::Confirmation)
+            pixmap = QStyle::SP_MessageBoxQuestion;
+        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("icon"));
+        icon->setPixmap(style()->standardIcon(pixmap, nullptr, this).pixmap(QSize(iconSize, iconSize)));
+        icon->setFixedSize(iconSize, iconSize);
+
+        text = new QLabel(this);
+        text->setObjectName(QStringLiteral("message"));
+        text->setTextFormat(Qt::PlainText);
+        text->setText(message);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    QPushButton* addButton(const QString& caption, const QString& name, int result)
+    {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(name);
+        button->setAutoDefault(true);
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        buttons.append(button);
+        return button;
+    }
+
+    // Sizes the dialog to its message (for a question, to the given client width) and puts the
+    // buttons in their row: centred, or for a question against the right edge.
+    void arrange(int fixedWidth)
+    {
+        const int iconSize = icon->width();
+        QSize textSize = text->sizeHint();
+        int width = fixedWidth;
+        if (width <= 0)
+            width = std::max(MinNoticeWidth, Margin + iconSize + IconTextGap + textSize.width() + Margin);
+        const int textWidth = width - (Margin + iconSize + IconTextGap + Margin);
+        if (textSize.width() > textWidth) {
+            // A message wider than the dialog wraps instead of being cut off.
+            text->setWordWrap(true);
+            textSize = QSize(textWidth, text->heightForWidth(textWidth));
+        }
+        const int contentHeight = std::max(iconSize, textSize.height());
+        icon->move(Margin, Margin + (contentHeight - iconSize) / 2);
+        text->setGeometry(Margin + iconSize + IconTextGap, Margin + (contentHeight - textSize.height()) / 2,
+                          textWidth, textSize.height());
+
+        int buttonHeight = 0;
+        for (QPushButton* button : buttons)
+            buttonHeight = std::max(buttonHeight, button->sizeHint().height());
+        const int buttonTop = Margin + contentHeight + ButtonGap;
+        if (fixedWidth > 0) {
+            // Right to left: the last button 10 from the right edge, each 80 wide, 10 apart.
+            int left = width;
+            for (int i = int(buttons.size()) - 1; i >= 0; --i) {
+                left -= AnswerWidth + AnswerSpacing;
+                buttons[i]->setGeometry(left, buttonTop, AnswerWidth, buttonHeight);
+            }
+        } else {
+            int rowWidth = 0;
+            for (QPushButton* button : buttons)
+                rowWidth += std::max(75, button->sizeHint().width());
+            rowWidth += AnswerSpacing * (int(buttons.size()) - 1);
+            int left = (width - rowWidth) / 2;
+            for (QPushButton* button : buttons) {
+                const int w = std::max(75, button->sizeHint().width());
+                button->setGeometry(left, buttonTop, w, buttonHeight);
+                left += w + AnswerSpacing;
+            }
+        }
+        setFixedSize(width, buttonTop + buttonHeight + Margin);
+    }
+
+    // Centred on the main window (or on the screen when there is none), kept on the screen.
+    void place(QWidget* mainWindow)
+    {
+        QRect area;
+        QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            area = screen->availableGeometry();
+        QPoint centre = mainWindow ? mainWindow->frameGeometry().center() : area.center();
+        QRect rect(QPoint(0, 0), size());
+        rect.moveCenter(centre);
+        if (!area.isEmpty()) {
+            rect.moveRight(std::min(rect.right(), area.right()));
+            rect.moveBottom(std::min(rect.bottom(), area.bottom()));
+            rect.moveLeft(std::max(rect.left(), area.left()));
+            rect.moveTop(std::max(rect.top(), area.top()));
+        }
+        setGeometry(rect);
+    }
+
+    int escapeResult = ResultClosed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            done(escapeResult);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+public:
+    // The close box and the system close command.
+    void reject() override { done(ResultClosed); }
+
+private:
+    QLabel* icon = nullptr;
+    QLabel* text = nullptr;
+    QList<QPushButton*> buttons;
+};
+
+// The window the dialogs are centred on: the main window, else the active one.
+QWidget* mainWindow()
+{
+    QWidget* fallback = nullptr;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops) {
+        if (top->objectName() == QLatin1String("Form1")) {
+            if (top->isVisible())
+                return top;
+            if (!fallback)
+                fallback = top;
+        }
+    }
+    if (QWidget* active = QApplication::activeWindow())
+        return active->window();
+    return fallback;
+}
+
+int run(MessageDialog& dialog)
+{
+    if (answerer())
+        return answerer()(dialog);
+    return dialog.exec();
+}
+
+} // namespace
+
+int AskYesNo(const QString& caption, const QString& message, DialogKind kind, DialogButtons buttons,
+             int width)
+{
+    Q_UNUSED(buttons); // every question offers yes and no
+    QWidget* owner = mainWindow();
+    MessageDialog dialog(owner, caption, message, kind);
+    QPushButton* yes = dialog.addButton(QStringLiteral("Да"), QStringLiteral("yesButton"), ResultYes);
+    QPushButton* no = dialog.addButton(QStringLiteral("Нет"), QStringLiteral("noButton"), ResultNo);
+    yes->setDefault(true);
+    dialog.escapeResult = ResultNo;
+    dialog.arrange(std::max(width, 2 * (AnswerWidth + AnswerSpacing)));
+    dialog.place(owner);
+    no->setFocus();
+    return run(dialog);
+}
+
+int ShowNotice(const QString& caption, const QString& message, DialogKind kind, DialogButtons buttons)
+{
+    QWidget* owner = mainWindow();
+    MessageDialog dialog(owner, caption, message, kind);
+    QPushButton* first = nullptr;
+    if (buttons == DialogButtons::YesNo) {
+        first = dialog.addButton(QStringLiteral("Да"), QStringLiteral("yesButton"), ResultYes);
+        dialog.addButton(QStringLiteral("Нет"), QStringLiteral("noButton"), ResultNo);
+        dialog.escapeResult = ResultNo;
+    } else {
+        first = dialog.addButton(QStringLiteral("OK"), QStringLiteral("okButton"), ResultOk);
+        dialog.escapeResult = ResultOk;
+    }
+    first->setDefault(true);
+    dialog.arrange(0);
+    dialog.place(owner);
+    first->setFocus();
+    return run(dialog);
+}
+
+void SetDialogAnswerer(DialogAnswerer answerer_)
+{
+    answerer() = std::move(answerer_);
+}

@@ -1,0 +1,358 @@
+#include "foliantmain/form1.h"
+#include "ui_form1.h"
+
+#include "apply/backup.h"
+#include "apply/renameplan.h"
+#include "foliantmain/dialogs.h"
+#include "foliantmain/tooltipswitch.h"
+#include "plan/prepare.h"
+#include "sheets/sheetnames.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+
+static void initFormResources()
+{
+    // The resources of a static library must be brought in by hand.
+    Q_INIT_RESOURCE(form1);
+}
+
+namespace {
+
+bool isEnterKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// Enter as such, not a combination with Ctrl, Alt or Shift.
+bool isPlainEnter(const QKeyEvent* event)
+{
+    return isEnterKey(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+const int MarginX = 7;
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::TForm1)
+{
+    initFormResources();
+    ui->setupUi(this);
+    setUpControls();
+
+    connect(ui->creator, &QPushButton::clicked, this, &TForm1::creatorClick);
+    connect(ui->renamer, &QPushButton::clicked, this, &TForm1::renamerClick);
+    connect(ui->clean, &QPushButton::clicked, this, &TForm1::cleanClick);
+    connect(ui->help, &QPushButton::clicked, this, &TForm1::helpClick);
+    connect(ui->selectFront, &QPushButton::clicked, this, &TForm1::selectFrontClick);
+    connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
+    connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
+
+    // The window opens where it was put, not centred by the system.
+    move(404, 114);
+    showhlpChange();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setUpControls()
+{
+    QFont field = font();
+    field.setPixelSize(15);
+    const QList<QWidget*> fifteen{ui->prefix, ui->viddoc,   ui->fond,    ui->Opic,    ui->delo,
+                                  ui->ext,    ui->list,     ui->front,   ui->vidnum,  ui->razvorot,
+                                  ui->rezhim, ui->creator,  ui->renamer, ui->help,    ui->clean,
+                                  ui->withcopy, ui->Table};
+    for (QWidget* w : fifteen)
+        w->setFont(field);
+
+    QFont lists;
+    lists.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    lists.setStyleHint(QFont::TypeWriter);
+    lists.setPixelSize(19);
+    lists.setBold(true);
+    for (ListEditor* editor : {ui->passlist, ui->literalist, ui->oborotlist}) {
+        editor->setFont(lists);
+        QPalette pal = editor->palette();
+        pal.setColor(QPalette::Text, Qt::black);
+        editor->setPalette(pal);
+        editor->setLines({QString()});
+        editor->installEventFilter(this);
+    }
+
+    const QSize pictureSize(16, 16);
+    ui->creator->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton, nullptr, ui->creator));
+    ui->renamer->setIcon(style()->standardIcon(QStyle::SP_BrowserReload, nullptr, ui->renamer));
+    ui->help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton, nullptr, ui->help));
+    for (QPushButton* button : {ui->creator, ui->renamer, ui->help, ui->clean})
+        button->setIconSize(pictureSize);
+    // The default button: Enter in a field that has no use for it runs Prepare.
+    ui->creator->setDefault(true);
+
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->installEventFilter(this);
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        combo->installEventFilter(this);
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        box->installEventFilter(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(this);
+    ui->Table->installEventFilter(this);
+
+    ui->ProgressBar1->setRange(0, 100);
+    ui->ProgressBar1->setValue(0);
+}
+
+void TForm1::placeAnchoredControls()
+{
+    // Rows 1 and 2 and the left buttons keep their places. The rest follows the window's width
+    // around its centre line (Label8) and its right edge; only the plan view grows in height.
+    const int w = width();
+    const int h = height();
+    const int centre = w / 2;
+    const int right = w - MarginX;
+
+    ui->Label8->setGeometry(centre, 0, 1, 1);
+    ui->passlist->setGeometry(MarginX, 68, right - MarginX, 43);
+    ui->literalist->setGeometry(MarginX, 131, centre - 4 - MarginX, 43);
+    ui->Label11->move(centre + 5, 114);
+    ui->oborotlist->setGeometry(centre + 5, 131, right - (centre + 5), 43);
+
+    ui->clean->move(right - ui->clean->width(), 196);
+    ui->help->move(ui->clean->x() - 10 - ui->help->width(), 196);
+    ui->showhlp->move(ui->help->x(), 178);
+    ui->selectFront->move(ui->help->x() - 10 - ui->selectFront->width(), 196);
+    const int frontLeft = centre + 5;
+    ui->front->setGeometry(frontLeft, 197, ui->selectFront->x() - 1 - frontLeft, 28);
+    ui->Label7->move(frontLeft, 181);
+
+    ui->Table->setGeometry(MarginX, 231, right - MarginX, h - 260);
+    ui->ProgressBar1->setGeometry(MarginX, h - 23, right - MarginX, 17);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAnchoredControls();
+}
+
+JobFields TForm1::jobFields() const
+{
+    JobFields f;
+    f.prefix = ui->prefix->text();
+    f.viddoc = ui->viddoc->text();
+    f.fond = ui->fond->text();
+    f.Opic = ui->Opic->text();
+    f.delo = ui->delo->text();
+    f.list = ui->list->text();
+    f.ext = ui->ext->text();
+    f.front = ui->front->text();
+    f.vidnum = ui->vidnum->currentIndex();
+    f.razvorot = ui->razvorot->currentIndex();
+    f.rezhim = ui->rezhim->currentIndex();
+    f.isPrefix = ui->isPrefix->isChecked();
+    f.isViddoc = ui->isViddoc->isChecked();
+    f.isFond = ui->isFond->isChecked();
+    f.isOpic = ui->isOpic->isChecked();
+    f.isDelo = ui->isDelo->isChecked();
+    f.isRezhim = ui->isRezhim->isChecked();
+    f.lzok = ui->lzok->isChecked();
+    f.addzero = ui->addzero->isChecked();
+    f.withcopy = ui->withcopy->isChecked();
+    f.passlist = ui->passlist->lines();
+    f.literalist = ui->literalist->lines();
+    f.oborotlist = ui->oborotlist->lines();
+    return f;
+}
+
+void TForm1::outlistKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift)
+{
+    Q_UNUSED(sender);
+    Q_UNUSED(shift);
+    if (key == 13)
+        key = 0;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+
+    if (watched == ui->passlist || watched == ui->literalist || watched == ui->oborotlist) {
+        int code = isEnterKey(key) ? 13 : key->key();
+        outlistKeyDown(watched, code, key->modifiers());
+        return code == 0; // a discarded key never reaches the editor
+    }
+    if (watched == ui->Table)
+        return isEnterKey(key); // the plan view keeps Enter to itself, as a text view does
+    if (!isPlainEnter(key))
+        return QWidget::eventFilter(watched, event);
+    if (auto* button = qobject_cast<QPushButton*>(watched)) {
+        // Enter presses the focused button.
+        button->click();
+        return true;
+    }
+    // Edits, drop-down lists and check boxes have no use for Enter: the default button gets it.
+    ui->creator->click();
+    return true;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (isPlainEnter(event)) {
+        ui->creator->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm1::creatorClick()
+{
+    const PrepareResult result = Prepare(jobFields(), *ui->Table);
+    if (result.kind == PrepareResult::Notice)
+        ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
+    else if (result.kind == PrepareResult::Error)
+        ShowNotice(DialogCaption(), result.message, DialogKind::Error, DialogButtons::Ok);
+}
+
+void TForm1::renamerClick()
+{
+    if (AskYesNo(DialogCaption(), QStringLiteral("Вы хорошо подумали?"), DialogKind::Confirmation,
+                 DialogButtons::YesNo, 400) != ResultYes)
+        return;
+    PlanTable* table = ui->Table;
+    if (table->lineCount() == 0) {
+        ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
+        return;
+    }
+    const QString stem = BuildNameStem(jobFields());
+
+    // The window takes no input while the files are processed; the bar alone is repainted, a
+    // few dozen times a second at most.
+    QProgressBar* bar = ui->ProgressBar1;
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    RenameProgress progress;
+    progress.setMaximum = [bar](int maximum) {
+        bar->setValue(0);
+        bar->setRange(0, qMax(1, maximum)); // a range of 0..0 would show a busy bar
+        bar->repaint();
+    };
+    progress.setPosition = [bar, &sinceRepaint](int position) {
+        bar->setValue(position);
+        if (sinceRepaint.elapsed() >= 33 || position >= bar->maximum()) {
+            bar->repaint();
+            sinceRepaint.restart();
+        }
+    };
+
+    const RenameResult result = RenamePlan(*table, stem, ui->lzok->isChecked(),
+                                           [this] { return ui->withcopy->isChecked(); }, progress);
+    switch (result.kind) {
+    case RenameResult::Succeeded:
+        bar->setValue(bar->maximum());
+        bar->repaint();
+        ShowNotice(DialogCaption(), RenameSucceededMessage(), DialogKind::Information, DialogButtons::Ok);
+        table->clear();
+        break;
+    case RenameResult::CertificateNotWritten: {
+        bar->setValue(bar->maximum());
+        bar->repaint();
+        ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath), DialogKind::Error,
+                   DialogButtons::Ok);
+        // The files are done; the view keeps the certifying sheet, which is not on disk yet.
+        QStringList block;
+        for (int i = result.planLines; i < table->lineCount(); ++i)
+            block.append(table->lineText(i));
+        table->clear();
+        table->appendLines(block);
+        break;
+    }
+    case RenameResult::Failed:
+        ShowNotice(DialogCaption(), RenameFailedMessage(), DialogKind::Error, DialogButtons::Ok);
+        break;
+    }
+    bar->setValue(0);
+}
+
+void TForm1::cleanClick()
+{
+    const QString question = QStringLiteral("Будут очищены поля Фонд, Опись, Дело, строки с\n"
+                                            "пропущенными, литерными и оборотными ноиерами листов.\n"
+                                            "\n"
+                                            "Продолжать?");
+    if (AskYesNo(DialogCaption(), question, DialogKind::Confirmation, DialogButtons::YesNo, 450) != ResultYes)
+        return;
+    const QString stem = BuildNameStem(jobFields());
+    if (BackupSettings(IniPropStorage1.fileName(), stem))
+        ShowNotice(BackupNoticeCaption(), QStringLiteral("Резервная копия создана."), DialogKind::Information,
+                   DialogButtons::Ok);
+
+    ui->Table->clear();
+    ui->oborotlist->clearLines();
+    ui->literalist->clearLines();
+    ui->passlist->clearLines();
+    ui->delo->clear();
+    ui->Opic->clear();
+    ui->fond->clear();
+    ui->fond->setFocus();
+}
+
+void TForm1::helpClick()
+{
+    if (onHelp) {
+        onHelp();
+        return;
+    }
+    if (m_about) {
+        // The About window centres itself over this one when it offers to.
+        if (m_about->metaObject()->indexOfMethod("showAbout()") >= 0) {
+            QMetaObject::invokeMethod(m_about, "showAbout");
+            return;
+        }
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+    }
+}
+
+void TForm1::selectFrontClick()
+{
+    const QString title = QStringLiteral("Выберите каталог исходных файлов");
+    // A relative folder is taken from the working folder; one that does not exist starts the
+    // choice in the working folder.
+    const QString typed = ui->front->text();
+    QString start = QDir::currentPath();
+    if (!typed.isEmpty()) {
+        const QFileInfo info(QDir::current(), QDir::fromNativeSeparators(typed));
+        if (info.isDir())
+            start = info.absoluteFilePath();
+    }
+    QString chosen;
+    if (folderChooser)
+        chosen = folderChooser(this, title, start);
+    else
+        chosen = QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty())
+        ui->front->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TForm1::showhlpChange()
+{
+    SetToolTipsEnabled(ui->showhlp->isChecked());
+}
+
+void TForm1::TableDblClick()
+{
+    const QString path = SourcePathOfPlanLine(ui->Table->lineText(ui->Table->caretLine()));
+    if (!path.isEmpty() && fileOpener)
+        fileOpener(path);
+}

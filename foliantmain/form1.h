@@ -1,0 +1,68 @@
+#pragma once
+// The main window: every field of a job, the sheet-number list editors, the action buttons, the
+// plan view `Table` and the progress bar.
+
+#include "apply/fileopener.h"
+#include "foliantmain/settingsstore.h"
+#include "sheets/jobfields.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The values of the controls, read now.
+    JobFields jobFields() const;
+
+    // The settings store of the window ("foliant.ini" in the working folder).
+    IniPropStorage IniPropStorage1;
+
+    // Opens a planned file with its associated program; replaceable for tests.
+    FileOpener fileOpener = OpenWithAssociatedProgram;
+
+    // Asks for the source folder: (owner, title, starting folder) -> the chosen folder, or empty
+    // text when cancelled. By default the system's folder dialog.
+    using FolderChooser = std::function<QString(QWidget* owner, const QString& title, const QString& start)>;
+    FolderChooser folderChooser;
+
+    // The About window that `help` brings up (created once, elsewhere). When `onHelp` is set it
+    // is called instead, to show the About window its own way.
+    void setAboutWindow(QWidget* about) { m_about = about; }
+    std::function<void()> onHelp;
+
+    // Key-down of the list editors: Enter (key code 13) becomes 0, so the editor ignores it and
+    // keeps a single line; modifiers do not matter.
+    void outlistKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+
+public slots:
+    void creatorClick();
+    void renamerClick();
+    void cleanClick();
+    void helpClick();
+    void selectFrontClick();
+    void showhlpChange();
+    void TableDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setUpControls();
+    void placeAnchoredControls();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QPointer<QWidget> m_about;
+};

@@ -1,0 +1,183 @@
+#include "foliantmain/jobfieldshost.h"
+
+namespace {
+
+using Kind = PropertyHost::Kind;
+
+struct TextField {
+    const char* name;
+    QString JobFields::*member;
+};
+const TextField kTextFields[] = {
+    {"prefix", &JobFields::prefix}, {"viddoc", &JobFields::viddoc}, {"fond", &JobFields::fond},
+    {"Opic", &JobFields::Opic},     {"delo", &JobFields::delo},     {"list", &JobFields::list},
+    {"ext", &JobFields::ext},       {"front", &JobFields::front},
+};
+
+struct IndexField {
+    const char* name;
+    int JobFields::*member;
+    const QStringList& (*items)();
+};
+const IndexField kIndexFields[] = {
+    {"vidnum", &JobFields::vidnum, &VidnumItems},
+    {"razvorot", &JobFields::razvorot, &RazvorotItems},
+    {"rezhim", &JobFields::rezhim, &RezhimItems},
+};
+
+struct CheckField {
+    const char* name;
+    bool JobFields::*member;
+};
+const CheckField kCheckFields[] = {
+    {"isPrefix", &JobFields::isPrefix}, {"isViddoc", &JobFields::isViddoc},
+    {"isFond", &JobFields::isFond},     {"isOpic", &JobFields::isOpic},
+    {"isDelo", &JobFields::isDelo},     {"isRezhim", &JobFields::isRezhim},
+    {"lzok", &JobFields::lzok},         {"addzero", &JobFields::addzero},
+    {"withcopy", &JobFields::withcopy},
+};
+
+struct LinesField {
+    const char* name;
+    QStringList JobFields::*member;
+};
+const LinesField kLinesFields[] = {
+    {"passlist", &JobFields::passlist},
+    {"literalist", &JobFields::literalist},
+    {"oborotlist", &JobFields::oborotlist},
+};
+
+// Labels of the window: known by name, without a persisted property.
+const char* const kLabels[] = {"isVidnum", "isRazvorot", "isExt", "isList", "Label5",
+                               "Label6",   "Label7",     "Label11", "Label8"};
+
+const char kShowhlp[] = "showhlp";
+
+bool Same(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+template <typename Field, size_t N>
+const Field* Find(const Field (&fields)[N], const QString& name)
+{
+    for (const Field& field : fields) {
+        if (Same(name, field.name))
+            return &field;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString JobFieldsPropertyHost::controlName(const QString& name) const
+{
+    if (name.compare(windowName(), Qt::CaseInsensitive) == 0)
+        return windowName();
+    if (const auto* field = Find(kTextFields, name))
+        return QLatin1String(field->name);
+    if (const auto* field = Find(kIndexFields, name))
+        return QLatin1String(field->name);
+    if (const auto* field = Find(kCheckFields, name))
+        return QLatin1String(field->name);
+    if (const auto* field = Find(kLinesFields, name))
+        return QLatin1String(field->name);
+    if (Same(name, kShowhlp))
+        return QLatin1String(kShowhlp);
+    for (const char* label : kLabels) {
+        if (Same(name, label))
+            return QLatin1String(label);
+    }
+    return QString();
+}
+
+PropertyHost::Kind JobFieldsPropertyHost::propertyKind(const QString& control, const QString& property) const
+{
+    if (control.compare(windowName(), Qt::CaseInsensitive) == 0)
+        return Same(property, "Left") || Same(property, "Top") || Same(property, "Width")
+                       || Same(property, "Height")
+                   ? Kind::WholeNumber
+                   : Kind::None;
+    if (Find(kTextFields, control))
+        return Same(property, "Text") ? Kind::Text : Kind::None;
+    if (Find(kIndexFields, control))
+        return Same(property, "ItemIndex") ? Kind::WholeNumber : Kind::None;
+    if (Find(kCheckFields, control) || Same(control, kShowhlp))
+        return Same(property, "Checked") ? Kind::CheckState : Kind::None;
+    if (Find(kLinesFields, control))
+        return Same(property, "Lines") ? Kind::Lines : Kind::None;
+    return Kind::None;
+}
+
+int JobFieldsPropertyHost::wholeNumber(const QString& control, const QString& property) const
+{
+    if (control.compare(windowName(), Qt::CaseInsensitive) == 0) {
+        if (Same(property, "Left"))
+            return geometry.x();
+        if (Same(property, "Top"))
+            return geometry.y();
+        if (Same(property, "Width"))
+            return geometry.width();
+        if (Same(property, "Height"))
+            return geometry.height();
+        return 0;
+    }
+    if (const auto* field = Find(kIndexFields, control))
+        return m_fields.*(field->member);
+    if (const auto* field = Find(kCheckFields, control))
+        return m_fields.*(field->member) ? 1 : 0;
+    if (Same(control, kShowhlp))
+        return showhlp ? 1 : 0;
+    return 0;
+}
+
+void JobFieldsPropertyHost::setWholeNumber(const QString& control, const QString& property, int value)
+{
+    if (control.compare(windowName(), Qt::CaseInsensitive) == 0) {
+        if (Same(property, "Left"))
+            geometry.moveLeft(value);
+        else if (Same(property, "Top"))
+            geometry.moveTop(value);
+        else if (Same(property, "Width"))
+            geometry.setWidth(value);
+        else if (Same(property, "Height"))
+            geometry.setHeight(value);
+        return;
+    }
+    if (const auto* field = Find(kIndexFields, control)) {
+        // Like the window's drop-down lists: only one of the items can be selected.
+        if (value >= 0 && value < field->items().size())
+            m_fields.*(field->member) = value;
+        return;
+    }
+    if (const auto* field = Find(kCheckFields, control)) {
+        m_fields.*(field->member) = value != 0;
+        return;
+    }
+    if (Same(control, kShowhlp))
+        showhlp = value != 0;
+}
+
+QString JobFieldsPropertyHost::text(const QString& control, const QString&) const
+{
+    const auto* field = Find(kTextFields, control);
+    return field ? m_fields.*(field->member) : QString();
+}
+
+void JobFieldsPropertyHost::setText(const QString& control, const QString&, const QString& value)
+{
+    if (const auto* field = Find(kTextFields, control))
+        m_fields.*(field->member) = value;
+}
+
+QStringList JobFieldsPropertyHost::lines(const QString& control, const QString&) const
+{
+    const auto* field = Find(kLinesFields, control);
+    return field ? m_fields.*(field->member) : QStringList();
+}
+
+void JobFieldsPropertyHost::setLines(const QString& control, const QString&, const QStringList& value)
+{
+    if (const auto* field = Find(kLinesFields, control))
+        m_fields.*(field->member) = value;
+}

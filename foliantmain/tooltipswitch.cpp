@@ -1,0 +1,53 @@
+#include "foliantmain/tooltipswitch.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QToolTip>
+
+namespace {
+
+// Eats the tool-tip requests of every widget while the tool tips are off.
+class ToolTipGate : public QObject {
+public:
+    using QObject::QObject;
+    bool enabled = true;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!enabled && event->type() == QEvent::ToolTip)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+ToolTipGate* gate()
+{
+    static ToolTipGate* instance = nullptr;
+    if (!instance && QCoreApplication::instance()) {
+        // Lives as long as the application; removed with it.
+        instance = new ToolTipGate(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(instance);
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { instance = nullptr; });
+    }
+    return instance;
+}
+
+bool g_enabled = true;
+
+} // namespace
+
+void SetToolTipsEnabled(bool enabled)
+{
+    g_enabled = enabled;
+    if (ToolTipGate* g = gate())
+        g->enabled = enabled;
+    if (!enabled)
+        QToolTip::hideText();
+}
+
+bool ToolTipsEnabled()
+{
+    return g_enabled;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The settings store's view of a real window: a top-level widget and its children, found by
+// their object names without regard to letter case.
+
+#include "foliantmain/settingsstore.h"
+
+class QWidget;
+
+class WidgetPropertyHost : public PropertyHost {
+public:
+    // `window` is the top-level widget; its object name is the window's name.
+    explicit WidgetPropertyHost(QWidget* window) : m_window(window) {}
+    QString windowName() const override;
+    QString controlName(const QString& name) const override;
+    Kind propertyKind(const QString& control, const QString& property) const override;
+    int wholeNumber(const QString& control, const QString& property) const override;
+    void setWholeNumber(const QString& control, const QString& property, int value) override;
+    QString text(const QString& control, const QString& property) const override;
+    void setText(const QString& control, const QString& property, const QString& value) override;
+    QStringList lines(const QString& control, const QString& property) const override;
+    void setLines(const QString& control, const QString& property, const QStringList& value) override;
+    // Puts the window back on the primary screen when it lies off every screen.
+    void restoreFinished() override;
+
+private:
+    bool isWindow(const QString& control) const;
+    QWidget* find(const QString& control) const;
+    QWidget* m_window;
+};

@@ -1,0 +1,158 @@
+#include "plan/prepare.h"
+
+#include "plan/certifying.h"
+#include "plan/naturalorder.h"
+#include "plan/planview.h"
+#include "plan/sourcefiles.h"
+#include "sheets/jobfields.h"
+#include "sheets/sheetlists.h"
+#include "sheets/sheetnames.h"
+
+#include <QSet>
+
+QString NoSourceFilesMessage()
+{
+    return QStringLiteral("Отсутствуют исходные файлы для переименования.");
+}
+
+namespace {
+
+// The sheet part of a label: the label written into a file name.
+QString F(const QString& label)
+{
+    return FormatSheetLabel(label + QLatin1Char(' '));
+}
+
+PrepareResult error(const QString& message)
+{
+    return {PrepareResult::Error, message};
+}
+
+} // namespace
+
+PrepareResult Prepare(const JobFields& fields, PlanView& view)
+{
+    view.clear();
+
+    QString stemPart = BuildNameStem(fields);
+    if (!stemPart.isEmpty())
+        stemPart += QLatin1Char('_');
+
+    QString reverseForm;
+    QString letteredLabels;
+    QString sequenceText;
+    try {
+        const QString missingForm = Convertpasslist(JobFields::firstLine(fields.passlist));
+        reverseForm = Convertpasslist(JobFields::firstLine(fields.oborotlist));
+        const QString letteredForm = Convertpasslist(JobFields::firstLine(fields.literalist));
+        Addlists(missingForm, letteredForm, fields.list, letteredLabels, sequenceText);
+    } catch (const SheetListError& e) {
+        return error(e.message());
+    }
+
+    QStringList files = ListSourceFiles(fields.front, fields.ext);
+    if (files.isEmpty())
+        return {PrepareResult::Notice, NoSourceFilesMessage()};
+    SortNaturally(files);
+
+    const int kind = fields.vidnum;
+    if (kind < 0 || kind > 2)
+        return error(QStringLiteral("Не выбран вид нумерации. Выберите его в списке «Вид нумерации»."));
+
+    SheetNumberWidth = fields.addzero ? 4 : 0;
+
+    // A label is in the reverse-side list when it stands in its normal form between two spaces;
+    // the empty label always does.
+    const QStringList reverseElements = reverseForm.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QSet<QString> reverse(reverseElements.cbegin(), reverseElements.cend());
+    auto inReverse = [&reverse](const QString& label) { return label.isEmpty() || reverse.contains(label); };
+
+    const QStringList sequence = sequenceText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int nextLabel = 0;
+
+    const QString tail = (fields.isRezhim ? QLatin1Char('_') + fields.rezhimText() : QString())
+        + QLatin1Char('.') + fields.ext;
+    const QString separator = PlanSeparator();
+    const QString kindMark = QLatin1Char('_') + QString::number(kind);
+
+    QStringList lines;
+    lines.reserve(files.size());
+    QSet<QString> newNames;
+    newNames.reserve(files.size());
+    auto addLine = [&](const QString& path, const QString& sheetPart) {
+        const QString newName = stemPart + sheetPart + tail;
+        if (newNames.contains(newName))
+            return false;
+        newNames.insert(newName);
+        lines.append(path + separator + newName);
+        return true;
+    };
+    auto duplicate = [&](const QString& path, const QString& sheetPart) {
+        return error(QStringLiteral("Файл «%1» получил бы то же имя «%2», что и другой файл. "
+                                    "Проверьте списки листов: план не составлен.")
+                         .arg(path, stemPart + sheetPart + tail));
+    };
+
+    qint64 totalSize = 0;
+    bool previousSet = false; // the previous label is still the marker "#"
+    QString previous;
+    bool completed = true;
+    const int last = int(files.size()) - 1;
+    for (int index = 0; index <= last; ++index) {
+        totalSize += SourceFileSize(files.at(index));
+        QString current;
+        if (index == last && fields.lzok) {
+            current = QStringLiteral("лз");
+        } else {
+            const bool exhausted = nextLabel >= sequence.size();
+            if (!exhausted)
+                current = sequence.at(nextLabel++);
+            if (!previousSet) {
+                int n = 0;
+                if (!ReadWholeNumber(current, &n))
+                    return error(InvalidIntegerMessage(current));
+                previous = n > 0 ? QString::number(n - 1) : QString();
+                previousSet = true;
+            }
+            if (exhausted) {
+                return error(QStringLiteral("Файлов в папке больше, чем номеров листов: для файла «%1» "
+                                            "не осталось номера (нумерация охватывает не больше %2 "
+                                            "листов после первого). План не составлен.")
+                                 .arg(files.at(index))
+                                 .arg(SheetSpan));
+            }
+        }
+
+        QString sheetPart;
+        if (kind == 0) {
+            // A lone certifying-sheet scan (no previous sheet yet) is a front side of its own.
+            if (!previousSet || inReverse(previous))
+                sheetPart = F(current) + QStringLiteral("_1");
+            else
+                sheetPart = BuildSpreadName(F(previous), F(current), fields.razvorot);
+        } else {
+            sheetPart = F(current) + kindMark;
+        }
+        if (!addLine(files.at(index), sheetPart))
+            return duplicate(files.at(index), sheetPart);
+
+        if (kind < 2 && inReverse(current)) {
+            if (index == last) {
+                completed = false; // the reverse side has no file left
+                break;
+            }
+            ++index;
+            totalSize += SourceFileSize(files.at(index));
+            const QString reversePart = F(current) + QStringLiteral("_2");
+            if (!addLine(files.at(index), reversePart))
+                return duplicate(files.at(index), reversePart);
+        }
+        if (kind == 0)
+            previous = current;
+    }
+
+    view.appendLines(lines);
+    if (completed && fields.lzok && kind < 2)
+        AppendCertifyingSheet(view, fields, int(files.size()), totalSize, letteredLabels);
+    return {};
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Prepare: the rename plan (and the certifying sheet) from the job fields and the source folder.
+
+#include <QString>
+
+class PlanView;
+struct JobFields;
+
+struct PrepareResult {
+    enum Kind {
+        Done,   // the plan view holds the plan; nothing to show
+        Notice, // an information notice to show (no source files); the view is empty
+        Error   // an error to show; the view is empty
+    };
+    Kind kind = Done;
+    QString message;
+};
+
+// "Отсутствуют исходные файлы для переименования."
+QString NoSourceFilesMessage();
+
+// Clears the view and fills it with the plan. Never throws.
+PrepareResult Prepare(const JobFields& fields, PlanView& view);

@@ -1,0 +1,32 @@
+#include "plan/sourcefiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QStringList ListSourceFiles(const QString& front, const QString& ext)
+{
+    const QStringList masks = (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // "A;B" lists both folders; an empty text lists the working folder.
+    const QStringList folders = front.isEmpty() ? QStringList{QString()}
+                                                : front.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList entries;
+    for (const QString& folder : folders) {
+        // An empty folder text lists the working folder, with bare names.
+        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+        if (!dir.exists())
+            continue;
+        // Without QDir::CaseSensitive the masks match regardless of letter case.
+        const QStringList names = dir.entryList(masks, QDir::Files | QDir::Hidden | QDir::System,
+                                                QDir::Unsorted);
+        const QString prefix = folder.isEmpty() ? QString() : folder + QDir::separator();
+        for (const QString& name : names)
+            entries.append(prefix + name);
+    }
+    return entries;
+}
+
+qint64 SourceFileSize(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}

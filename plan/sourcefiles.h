@@ -1,0 +1,14 @@
+#pragma once
+// The listing of source files for Prepare.
+
+#include <QString>
+#include <QStringList>
+
+// Files (no folders) directly in the folder `front` whose names match "*." + ext without regard
+// to letter case. The folder text and the mask are each split at ";". Each entry is the folder
+// text, the platform's path separator and the file name; an empty folder text lists the working
+// folder with bare names. A folder that does not exist gives nothing.
+QStringList ListSourceFiles(const QString& front, const QString& ext);
+
+// The size in bytes of a listed file, 0 when it cannot be looked up.
+qint64 SourceFileSize(const QString& path);

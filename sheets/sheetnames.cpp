@@ -1,0 +1,82 @@
+#include "sheets/sheetnames.h"
+
+#include "sheets/jobfields.h"
+
+int SheetNumberWidth = 0;
+
+QString BuildNameStem(const JobFields& fields)
+{
+    const struct {
+        bool checked;
+        const QString& text;
+    } pairs[] = {
+        {fields.isPrefix, fields.prefix}, {fields.isViddoc, fields.viddoc}, {fields.isFond, fields.fond},
+        {fields.isOpic, fields.Opic},     {fields.isDelo, fields.delo},
+    };
+    QString stem;
+    bool first = true;
+    for (const auto& pair : pairs) {
+        if (!pair.checked)
+            continue;
+        if (!first)
+            stem += QLatin1Char('_');
+        stem += pair.text;
+        first = false;
+    }
+    return stem;
+}
+
+// The longest start of the text that takes at most `bytes` bytes in UTF-8 (never half a letter).
+static QString cutToUtf8Bytes(const QString& text, int bytes)
+{
+    int used = 0;
+    int i = 0;
+    while (i < text.size()) {
+        const uint code = text.at(i).isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
+        const int width = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (used + width > bytes)
+            break;
+        used += width;
+        i += code >= 0x10000 ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+QString FormatSheetLabel(const QString& labelWithSpace)
+{
+    const int space = labelWithSpace.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return QString();
+    const QString label = labelWithSpace.left(space);
+
+    int digits = 0;
+    while (digits < label.size() && label.at(digits) >= QLatin1Char('0') && label.at(digits) <= QLatin1Char('9'))
+        ++digits;
+    if (digits == 0)
+        return cutToUtf8Bytes(label, 10);
+
+    QString number = label.left(digits);
+    int zeros = 0;
+    while (zeros < number.size() - 1 && number.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    number.remove(0, zeros);
+    if (number.size() < SheetNumberWidth)
+        number.prepend(QString(SheetNumberWidth - number.size(), QLatin1Char('0')));
+    return number + cutToUtf8Bytes(label.mid(digits), 10);
+}
+
+QString BuildSpreadName(const QString& left, const QString& right, int razvorot)
+{
+    switch (razvorot) {
+    case 0:
+        return left + QLatin1Char('~') + right + QStringLiteral("_3");
+    case 1:
+        return left + QStringLiteral("_2_") + right + QStringLiteral("_1");
+    case 2:
+        return left + QStringLiteral("об-") + right;
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The name stem and the forms in which sheet labels and spreads are written into file names.
+
+#include <QString>
+
+struct JobFields;
+
+// Minimum digits of a sheet number in a file name: 0, or 4 when `addzero` is checked.
+// Prepare sets it at the start of every run.
+extern int SheetNumberWidth;
+
+// The texts of the checked fields among prefix, viddoc, fond, Opic, delo joined by "_".
+QString BuildNameStem(const JobFields& fields);
+
+// The label before the first space of the argument, its number widened to SheetNumberWidth
+// digits. An argument without a space gives empty text.
+QString FormatSheetLabel(const QString& labelWithSpace);
+
+// Joins two formatted labels in the spread form with the given item index of `razvorot`.
+QString BuildSpreadName(const QString& left, const QString& right, int razvorot);

@@ -1,0 +1,56 @@
+#pragma once
+// A working folder with a FRONT folder of scans, for tests that run Prepare or Rename.
+
+#include "sheets/jobfields.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class WorkingFolder {
+public:
+    WorkingFolder() : m_previous(QDir::currentPath())
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    QString path() const { return m_dir.path(); }
+
+    // Creates folder/IMG_1.<ext> ... IMG_<count>.<ext>, each of `size` bytes.
+    void addScans(int count, qint64 size = 100, const QString& folder = QStringLiteral("FRONT"),
+                  const QString& ext = QStringLiteral("JPG")) const
+    {
+        QDir().mkpath(folder);
+        for (int i = 1; i <= count; ++i)
+            addFile(QStringLiteral("%1/IMG_%2.%3").arg(folder).arg(i).arg(ext), size);
+    }
+    static void addFile(const QString& path, qint64 size = 100)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// The fields of the worked example: АРХ_Д_12_3_45, first sheet 1, leading zeros, spreads,
+// missing 5, lettered 3 3, reverse side 7.
+inline JobFields WorkedExampleFields()
+{
+    JobFields f;
+    f.prefix = QStringLiteral("АРХ");
+    f.fond = QStringLiteral("12");
+    f.Opic = QStringLiteral("3");
+    f.delo = QStringLiteral("45");
+    f.list = QStringLiteral("1");
+    f.addzero = true;
+    f.passlist = QStringList{QStringLiteral("5")};
+    f.literalist = QStringList{QStringLiteral("3 3")};
+    f.oborotlist = QStringList{QStringLiteral("7")};
+    return f;
+}

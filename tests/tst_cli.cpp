@@ -1,0 +1,146 @@
+// foliant-cli end to end: the real program on temporary working folders.
+
+#include "plan/certifying.h"
+#include "planfixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli"));
+    p.setArguments(args);
+    p.start();
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+static const QStringList workedExample{"prefix=АРХ", "fond=12", "Opic=3", "delo=45", "list=1",
+                                       "addzero=1", "passlist=5", "literalist=3 3", "oborotlist=7"};
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void prepareWorkedExample();
+    void messagesAndUsage_data();
+    void messagesAndUsage();
+    void settingsFileGivesDefaults();
+    void renameWithYes();
+    void renameNeedsConfirmation();
+};
+
+void TestCli::prepareWorkedExample()
+{
+    WorkingFolder work;
+    work.addScans(10, 2500000);
+    const Run r = cli(QStringList{"prepare"} + workedExample);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 27); // 10 plan lines, 16 block lines, and the final line break
+    QCOMPARE(lines.at(0), "FRONT" + QString(QDir::separator()) + "IMG_1.JPG <=> АРХ_Д_12_3_45_0000~0001_3.JPG");
+    QCOMPARE(lines.at(9), "FRONT" + QString(QDir::separator()) + "IMG_10.JPG <=> АРХ_Д_12_3_45_лз_1.JPG");
+    QCOMPARE(lines.at(14), QStringLiteral("В электронной копии дела файлов: 10 объёмом 25000000 байт"));
+    QCOMPARE(lines.at(25), "Дата оцифровки: " + CertifyingDateText());
+    QCOMPARE(lines.at(26), QString());
+}
+
+void TestCli::messagesAndUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("invalid integer") << QStringList{"prepare", "passlist=3-x"} << 1
+                                     << "\"x\" is an invalid integer\n";
+    QTest::newRow("no source files") << QStringList{"prepare", "ext=TIF"} << 1
+                                     << "Отсутствуют исходные файлы для переименования.\n";
+    QTest::newRow("unknown field") << QStringList{"prepare", "colour=1"} << 2 << "«colour»";
+    QTest::newRow("bad check state") << QStringList{"prepare", "LZOK=yes"} << 2 << "«LZOK»";
+    QTest::newRow("bad drop-down item") << QStringList{"prepare", "vidnum=3"} << 2 << "«vidnum»";
+    QTest::newRow("not an assignment") << QStringList{"prepare", "lzok"} << 2 << "«lzok»";
+    QTest::newRow("unknown command") << QStringList{"move"} << 2 << "«move»";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+}
+
+void TestCli::messagesAndUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    WorkingFolder work;
+    work.addScans(3);
+    const Run r = cli(args);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 1) {
+        QCOMPARE(r.err, err); // word for word, nothing on standard output
+        QCOMPARE(r.out, QString());
+    } else if (exitCode == 2) {
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    } else {
+        QVERIFY(r.out.contains(QStringLiteral("foliant-cli prepare")));
+    }
+}
+
+void TestCli::settingsFileGivesDefaults()
+{
+    WorkingFolder work;
+    work.addScans(2);
+    QFile ini(QStringLiteral("foliant.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[TApplication.Form1]\r\nprefix_Text=ГА\r\nlzok_Checked=0\r\nvidnum_ItemIndex=1\r\n");
+    ini.close();
+
+    // Values from the file, then the arguments over them; names in any letter case.
+    const Run r = cli({"prepare", "FOND=7", "isopic=0", "isDelo=0", "rezhim=чб", "isRezhim=1"});
+    QCOMPARE(r.exitCode, 0);
+    const QString s(QDir::separator());
+    QCOMPARE(r.out, "FRONT" + s + "IMG_1.JPG <=> ГА_Д_7_0_1_чб.JPG\nFRONT" + s + "IMG_2.JPG <=> ГА_Д_7_1_1_чб.JPG\n");
+}
+
+void TestCli::renameWithYes()
+{
+    WorkingFolder work;
+    work.addScans(10, 1000);
+    const Run r = cli(QStringList{"rename", "--yes"} + workedExample);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("Опереция переименования успешно завершена.\n"));
+    QVERIFY(QFile::exists(QStringLiteral("АРХ_Д_12_3_45/АРХ_Д_12_3_45_0003а~0003б_3.JPG")));
+    QVERIFY(QFile::exists(QStringLiteral("АРХ_Д_12_3_45/АРХ_Д_12_3_45_лз_1.JPG")));
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 0);
+    QFile sheet(QStringLiteral("АРХ_Д_12_3_45/АРХ_Д_12_3_45_элз.TXT"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sheet.readAll();
+    QVERIFY(bytes.startsWith("\xD0\xAD")); // "Э", no byte-order mark
+    QCOMPARE(bytes.count("\r\n"), 15);
+
+    // Again: the scans are gone, so there is nothing to plan.
+    const Run again = cli(QStringList{"rename", "--yes"} + workedExample);
+    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(again.err, QStringLiteral("Отсутствуют исходные файлы для переименования.\n"));
+}
+
+void TestCli::renameNeedsConfirmation()
+{
+    WorkingFolder work;
+    work.addScans(2);
+    // No terminal and no --yes: refused before anything is done.
+    const Run r = cli({"rename", "fond=1"}, "да\n");
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.err.contains(QStringLiteral("--yes")));
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

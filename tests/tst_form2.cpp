@@ -1,0 +1,217 @@
+// The About window: heading, layout while resizing, the guide, showing and hiding.
+
+#include "Unit1/form2.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QTextList>
+#include <QtTest>
+
+namespace {
+
+int RightEdge(const QWidget* w)
+{
+    return w->x() + w->width();
+}
+
+// The next widget that Tab reaches, skipping those that take no focus.
+QWidget* NextTabStop(QWidget* from)
+{
+    for (QWidget* w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            return w;
+    }
+    return from;
+}
+
+bool CentredOver(const QWidget* window, const QWidget* over)
+{
+    const QPoint offset = window->frameGeometry().center() - over->frameGeometry().center();
+    return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+}
+
+} // namespace
+
+class Form2Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headingAndDesignSize()
+    {
+        TForm2 form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("О программе ФОЛИАНТ"));
+        QCOMPARE(form.size(), QSize(739, 387));
+        QCOMPARE(form.minimumSize(), QSize(0, 0));
+        QVERIFY(!form.isVisible());
+
+        const QStringList lines = form.Label1->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines, (QStringList{QStringLiteral("ФОЛИАНТ - листовёрстка"),
+                                     QStringLiteral("Версия: 2.5.0.11 "),
+                                     QStringLiteral("32 бит, 12.12.2022")}));
+        QCOMPARE(form.Label1->font().pixelSize(), 13);
+        QCOMPARE(form.Label1->pos(), QPoint(RightEdge(form.mottoLabel1) + 70, 4));
+        // The three lines fit above the guide, whatever the font.
+        QVERIFY(form.Label1->y() + form.Label1->height() <= form.RichMemo1->y());
+        QVERIFY(form.Label1->width() >= form.Label1->sizeHint().width());
+
+        QCOMPARE(form.mottoLabel1->pos(), QPoint(34, 8));
+        QCOMPARE(form.mottoLabel2->y(), 23);
+        QCOMPARE(RightEdge(form.mottoLabel2), RightEdge(form.mottoLabel1) - 10);
+        for (QLabel* motto : {form.mottoLabel1, form.mottoLabel2}) {
+            QVERIFY(!motto->text().trimmed().isEmpty());
+            QCOMPARE(motto->font().pixelSize(), 21);
+            QVERIFY(motto->font().bold());
+        }
+        QCOMPARE(form.mottoLabel1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(form.mottoLabel2->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(form.Shape1->palette().color(QPalette::Window), QColor(Qt::white));
+
+        QCOMPARE(form.Button1->text(), QStringLiteral("Закрыть"));
+        QCOMPARE(NextTabStop(form.Button1), static_cast<QWidget*>(form.RichMemo1));
+        QCOMPARE(NextTabStop(form.RichMemo1), static_cast<QWidget*>(form.Button1));
+    }
+
+    void layoutFollowsSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("design") << QSize(739, 387);
+        QTest::newRow("larger") << QSize(1100, 700);
+        QTest::newRow("narrow and low") << QSize(300, 120);
+        QTest::newRow("smaller than the heading") << QSize(60, 40);
+    }
+
+    void layoutFollowsSize()
+    {
+        QFETCH(QSize, size);
+        TForm2 form;
+        form.show();
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        const int w = size.width();
+        const int h = size.height();
+        QCOMPARE(form.Button1->geometry(), QRect(w - 84, h - 23, 84, 23));
+        QCOMPARE(form.RichMemo1->geometry(), QRect(5, 65, qMax(0, w - 5), qMax(0, h - 70)));
+        QCOMPARE(form.Shape1->geometry(), QRect(0, 0, w, 161));
+    }
+
+    // The guide: all of its sections and its three pictures, which load from the resources.
+    void guideContent()
+    {
+        TForm2 form;
+        QTextDocument* doc = form.RichMemo1->document();
+        const QString text = doc->toPlainText();
+        for (const char* part : {"Что такое ФОЛИАНТ?", "Как это работает?", "FRONT", "«Формат»",
+                                 "«Префикс»", "«Фонд»", "«Опись»", "«Дело»", "«Вид нумерации»",
+                                 "«Вид разворота»", "5 5 5 11", "Пропущенные номера листов",
+                                 "«Подготовить»", "«Переименовать»", "«Новый»",
+                                 "Примеры использования:", "Успехов в работе!"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+
+        int steps = 0;
+        QStringList pictures;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            if (block.textList() && block.textList()->format().style() == QTextListFormat::ListDecimal)
+                ++steps;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.isImageFormat())
+                    pictures << format.toImageFormat().name();
+            }
+        }
+        QCOMPARE(steps, 9);
+        QCOMPARE(pictures.size(), 3);
+        for (const QString& name : pictures) {
+            const QVariant resource =
+                form.RichMemo1->loadResource(QTextDocument::ImageResource, QUrl(name));
+            QImage image;
+            if (resource.userType() == QMetaType::QByteArray)
+                image = QImage::fromData(resource.toByteArray());
+            else if (resource.userType() == QMetaType::QPixmap)
+                image = qvariant_cast<QPixmap>(resource).toImage();
+            else
+                image = qvariant_cast<QImage>(resource);
+            const QSize size = image.size();
+            QVERIFY2(!size.isEmpty(), qPrintable(name));
+            QVERIFY2(size.width() <= 734, qPrintable(name)); // fits the view at the design size
+        }
+        QVERIFY(text.contains(QStringLiteral("https://foliant.example/support")));
+    }
+
+    // Typing has no effect: the view is read-only, and every activation makes it so again.
+    void guideIsReadOnly()
+    {
+        TForm2 form;
+        form.showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.RichMemo1->isReadOnly());
+        const QString before = form.RichMemo1->toHtml();
+
+        form.RichMemo1->setFocus();
+        QTest::keyClicks(form.RichMemo1, QStringLiteral("abc"));
+        QTest::keyClick(form.RichMemo1, Qt::Key_Delete);
+        QTest::keyClick(form.RichMemo1, Qt::Key_Backspace);
+        QTest::keyClick(form.RichMemo1, Qt::Key_Return);
+        QCOMPARE(form.RichMemo1->toHtml(), before);
+
+        form.RichMemo1->setReadOnly(false);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.RichMemo1->isReadOnly());
+    }
+
+    // Hidden at first; shown centred over the main window with the focus on "Закрыть";
+    // "Закрыть" hides it without destroying it; shown again, it is centred over the main
+    // window wherever that now is, with the same guide.
+    void showCloseShowAgain()
+    {
+        QWidget mainWindow;
+        mainWindow.setGeometry(30, 40, 740, 500); // the About window fits the screen around it
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
+        QPointer<TForm2> form = new TForm2;
+        form->setMainWindow(&mainWindow);
+        QVERIFY(!form->isVisible());
+
+        form->showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(form->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Button1));
+        QVERIFY(CentredOver(form, &mainWindow));
+
+        QTextDocument* guide = form->RichMemo1->document();
+        const QString guideText = guide->toPlainText();
+        form->RichMemo1->setFocus();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QVERIFY(form);
+        QVERIFY(!form->isVisible());
+
+        mainWindow.move(50, 60);
+        QTRY_COMPARE(mainWindow.pos(), QPoint(50, 60));
+        form->showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(CentredOver(form, &mainWindow));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Button1));
+        QCOMPARE(form->RichMemo1->document(), guide);
+        QCOMPARE(guide->toPlainText(), guideText);
+
+        // The close box does what "Закрыть" does.
+        QVERIFY(form->close());
+        QVERIFY(form);
+        QVERIFY(!form->isVisible());
+        delete form;
+    }
+};
+
+QTEST_MAIN(Form2Test)
+#include "tst_form2.moc"

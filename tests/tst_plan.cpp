@@ -1,0 +1,310 @@
+// The rename plan: natural order, Prepare and the certifying sheet.
+
+#include "plan/certifying.h"
+#include "plan/naturalorder.h"
+#include "plan/planview.h"
+#include "plan/prepare.h"
+#include "planfixture.h"
+#include "sheets/sheetnames.h"
+
+#include <QtTest>
+
+static QString sep()
+{
+    return QString(QDir::separator());
+}
+
+// The new names of a plan's lines, without stem, mark and extension, joined by spaces.
+static QString namesOf(const StringListPlanView& view, const QString& stemPart, const QString& tail)
+{
+    QStringList parts;
+    for (const QString& line : view.lines()) {
+        const int at = line.indexOf(PlanSeparator());
+        if (at < 0)
+            break;
+        QString name = line.mid(at + PlanSeparator().size());
+        if (!name.startsWith(stemPart) || !name.endsWith(tail))
+            return QStringLiteral("unexpected name ") + name;
+        parts << name.mid(stemPart.size(), name.size() - stemPart.size() - tail.size());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+class TestPlan : public QObject {
+    Q_OBJECT
+private slots:
+    void naturalCompare_data();
+    void naturalCompare();
+    void sortNaturally_data();
+    void sortNaturally();
+    void workedExample();
+    void sheetParts_data();
+    void sheetParts();
+    void refusals_data();
+    void refusals();
+    void listing();
+    void certifyingSheetEdges();
+};
+
+void TestPlan::naturalCompare_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("result");
+    QTest::newRow("by value") << "IMG_2.JPG" << "IMG_10.JPG" << -1;
+    QTest::newRow("leading zeros by value") << "IMG_0002.JPG" << "IMG_0010.JPG" << -1;
+    QTest::newRow("shorter digit run breaks a tie") << "IMG_7.JPG" << "IMG_007.JPG" << -1;
+    QTest::newRow("tie broken before a later number") << "IMG_007.JPG" << "IMG_8.JPG" << -1;
+    QTest::newRow("digit before letter") << "IMG_1.JPG" << "IMG_A.JPG" << -1;
+    QTest::newRow("spaces before numbers") << "Scan 2.JPG" << "Scan 10.JPG" << -1;
+    QTest::newRow("space counts in a numeric tie") << "x7" << "x 7" << -1;
+    QTest::newRow("prefix first") << "IMG_" << "IMG_1" << -1;
+    QTest::newRow("identical") << "IMG_1.JPG" << "IMG_1.JPG" << 0;
+    QTest::newRow("empty first") << "" << "a" << -1;
+    QTest::newRow("both empty") << "" << "" << 0;
+    QTest::newRow("beyond 64 bits") << "a18446744073709551617" << "a18446744073709551616" << 1;
+    QTest::newRow("long equal-looking doubles differ") << "a1234567890123456789" << "a1234567890123456788" << 1;
+    QTest::newRow("letter case is significant") << "img_2" << "IMG_10" << 0; // see test body
+}
+
+void TestPlan::naturalCompare()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, result);
+    if (QTest::currentDataTag() == QByteArray("letter case is significant")) {
+        // Letter case is significant: the two never compare equal, and the order is symmetric.
+        const int ab = NaturalCompare(a, b);
+        QVERIFY(ab != 0);
+        QCOMPARE(NaturalCompare(b, a), -ab);
+        return;
+    }
+    QCOMPARE(NaturalCompare(a, b), result);
+    QCOMPARE(NaturalCompare(b, a), -result);
+}
+
+void TestPlan::sortNaturally_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("numbers") << QStringList{"IMG_10.JPG", "IMG_2.JPG", "IMG_1.JPG"}
+                             << QStringList{"IMG_1.JPG", "IMG_2.JPG", "IMG_10.JPG"};
+    QTest::newRow("zeros") << QStringList{"IMG_007.JPG", "IMG_7.JPG", "IMG_8.JPG"}
+                           << QStringList{"IMG_7.JPG", "IMG_007.JPG", "IMG_8.JPG"};
+    QTest::newRow("digit before letter") << QStringList{"IMG_A.JPG", "IMG_1.JPG"}
+                                         << QStringList{"IMG_1.JPG", "IMG_A.JPG"};
+    QTest::newRow("with folder") << QStringList{"FRONT/IMG_100.JPG", "FRONT/IMG_99.JPG"}
+                                 << QStringList{"FRONT/IMG_99.JPG", "FRONT/IMG_100.JPG"};
+}
+
+void TestPlan::sortNaturally()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    SortNaturally(before);
+    QCOMPARE(before, after);
+}
+
+void TestPlan::workedExample()
+{
+    WorkingFolder work;
+    work.addScans(10, 2500000);
+    StringListPlanView view;
+    const PrepareResult result = Prepare(WorkedExampleFields(), view);
+    QCOMPARE(result.kind, PrepareResult::Done);
+
+    const QStringList names{
+        "АРХ_Д_12_3_45_0000~0001_3.JPG",  "АРХ_Д_12_3_45_0001~0002_3.JPG", "АРХ_Д_12_3_45_0002~0003_3.JPG",
+        "АРХ_Д_12_3_45_0003~0003а_3.JPG", "АРХ_Д_12_3_45_0003а~0003б_3.JPG", "АРХ_Д_12_3_45_0003б~0004_3.JPG",
+        "АРХ_Д_12_3_45_0004~0006_3.JPG",  "АРХ_Д_12_3_45_0006~0007_3.JPG", "АРХ_Д_12_3_45_0007_2.JPG",
+        "АРХ_Д_12_3_45_лз_1.JPG"};
+    QStringList expected;
+    for (int i = 0; i < names.size(); ++i)
+        expected << QStringLiteral("FRONT") + sep() + QStringLiteral("IMG_%1.JPG").arg(i + 1) + PlanSeparator() + names.at(i);
+    expected << ""
+             << "ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА"
+             << "Фонд № 12 Опись № 3 Дело № 45"
+             << ""
+             << "В электронной копии дела файлов: 10 объёмом 25000000 байт"
+             << "В том числе:"
+             << "- литерные номера листов: "
+             << "3а, 3б"
+             << ""
+             << "- пропущенные номера листов: "
+             << "5"
+             << ""
+             << "- оборотные номера листов: "
+             << "7"
+             << ""
+             << QStringLiteral("Дата оцифровки: ") + CertifyingDateText(QDate::currentDate());
+    QCOMPARE(view.lines(), expected);
+    QCOMPARE(SheetNumberWidth, 4);
+}
+
+void TestPlan::sheetParts_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("lzok");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("reverse");
+    QTest::addColumn<QString>("parts");
+    QTest::addColumn<bool>("block");
+
+    QTest::newRow("spreads from sheet 0") << 3 << 0 << "0" << false << "" << "" << "0_1 0~1_3 1~2_3" << false;
+    QTest::newRow("spreads from sheet 1") << 2 << 0 << "1" << false << "" << "" << "0~1_3 1~2_3" << false;
+    QTest::newRow("first sheet's left in reverse list") << 2 << 0 << "1" << false << "" << "0" << "1_1 1~2_3"
+                                                        << false;
+    QTest::newRow("gap joins its neighbours") << 4 << 0 << "0" << false << "3-6" << "" << "0_1 0~1_3 1~2_3 2~7_3"
+                                              << false;
+    QTest::newRow("reverse side in spreads") << 5 << 0 << "7" << false << "" << "8"
+                                             << "6~7_3 7~8_3 8_2 9_1 9~10_3" << false;
+    QTest::newRow("fronts with reverse sides") << 8 << 1 << "0" << true << "" << "1-3"
+                                               << "0_1 1_1 1_2 2_1 2_2 3_1 3_2 лз_1" << true;
+    QTest::newRow("fronts from sheet 1") << 5 << 1 << "1" << true << "" << "2" << "1_1 2_1 2_2 3_1 лз_1" << true;
+    QTest::newRow("reverse sides only") << 3 << 2 << "0" << true << "" << "0-9" << "0_2 1_2 лз_2" << false;
+    QTest::newRow("certifying sheet in a spread") << 3 << 0 << "0" << true << "" << "" << "0_1 0~1_3 1~лз_3"
+                                                  << true;
+    QTest::newRow("lone certifying-sheet scan") << 1 << 0 << "0" << true << "" << "" << "лз_1" << true;
+    QTest::newRow("reverse side without a file") << 2 << 0 << "0" << true << "" << "лз" << "0_1 0~лз_3" << false;
+    QTest::newRow("lzok unchecked") << 2 << 1 << "0" << false << "" << "" << "0_1 1_1" << false;
+}
+
+void TestPlan::sheetParts()
+{
+    QFETCH(int, files);
+    QFETCH(int, kind);
+    QFETCH(QString, list);
+    QFETCH(bool, lzok);
+    QFETCH(QString, missing);
+    QFETCH(QString, reverse);
+    QFETCH(QString, parts);
+    QFETCH(bool, block);
+
+    WorkingFolder work;
+    work.addScans(files);
+    JobFields f;
+    f.isPrefix = false;
+    f.fond = QStringLiteral("1");
+    f.vidnum = kind;
+    f.list = list;
+    f.lzok = lzok;
+    f.passlist = QStringList{missing};
+    f.oborotlist = QStringList{reverse};
+    StringListPlanView view;
+    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+    QCOMPARE(namesOf(view, QStringLiteral("Д_1___"), QStringLiteral(".JPG")), parts);
+    QCOMPARE(view.lines().contains(QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА")), block);
+}
+
+void TestPlan::refusals_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("lettered");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("bad range") << "3 - 5" << "" << 3 << 0 << int(PrepareResult::Error) << "\"\" is an invalid integer";
+    QTest::newRow("first label lettered") << "0" << "0" << 3 << 0 << int(PrepareResult::Error)
+                                          << "\"0а\" is an invalid integer";
+    QTest::newRow("no label at all") << "0-5000" << "" << 3 << 0 << int(PrepareResult::Error)
+                                     << "\"\" is an invalid integer";
+    QTest::newRow("more files than labels") << "1-5000" << "" << 3 << 0 << int(PrepareResult::Error)
+                                            << "Файлов в папке больше, чем номеров листов";
+    QTest::newRow("no numbering kind") << "" << "" << 3 << -1 << int(PrepareResult::Error) << "Не выбран вид нумерации";
+    QTest::newRow("no files") << "" << "" << 0 << 0 << int(PrepareResult::Notice)
+                              << "Отсутствуют исходные файлы для переименования.";
+}
+
+void TestPlan::refusals()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, lettered);
+    QFETCH(int, files);
+    QFETCH(int, kind);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+
+    WorkingFolder work;
+    work.addScans(files);
+    JobFields f;
+    f.lzok = false;
+    f.vidnum = kind;
+    f.passlist = QStringList{missing};
+    f.literalist = QStringList{lettered};
+    StringListPlanView view;
+    view.appendLine(QStringLiteral("left from an earlier run"));
+    const PrepareResult r = Prepare(f, view);
+    QCOMPARE(int(r.kind), result);
+    QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+    QCOMPARE(view.lineCount(), 0);
+}
+
+void TestPlan::listing()
+{
+    WorkingFolder work;
+    work.addScans(2);
+    WorkingFolder::addFile(QStringLiteral("FRONT/IMG_10.jpg"));
+    WorkingFolder::addFile(QStringLiteral("FRONT/notes.txt"));
+    QDir().mkpath(QStringLiteral("FRONT/SUB.JPG"));
+    work.addScans(1, 100, QStringLiteral("BACK"));
+    WorkingFolder::addFile(QStringLiteral("HERE.JPG"));
+
+    JobFields f;
+    f.lzok = false;
+    f.isRezhim = true;
+    f.rezhim = 2;
+    f.ext = QStringLiteral("jpg");
+    f.isPrefix = f.isViddoc = f.isFond = f.isOpic = f.isDelo = false;
+    StringListPlanView view;
+    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+    const QString s = sep();
+    QCOMPARE(view.lines(), (QStringList{"FRONT" + s + "IMG_1.JPG <=> 0_1_чб.jpg", "FRONT" + s + "IMG_2.JPG <=> 0~1_3_чб.jpg",
+                                        "FRONT" + s + "IMG_10.jpg <=> 1~2_3_чб.jpg"}));
+
+    f.front = QStringLiteral("BACK;FRONT");
+    f.isRezhim = false;
+    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+    QCOMPARE(view.lineCount(), 4);
+    QVERIFY(view.lineText(0).startsWith("BACK" + s + "IMG_1.JPG <=> "));
+
+    f.front = QString();
+    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+    QCOMPARE(view.lines(), QStringList{"HERE.JPG <=> 0_1.jpg"});
+
+    f.front = QStringLiteral("MISSING");
+    QCOMPARE(Prepare(f, view).kind, PrepareResult::Notice);
+}
+
+void TestPlan::certifyingSheetEdges()
+{
+    JobFields f;
+    f.Opic = QStringLiteral("3");
+    f.passlist = QStringList{QStringLiteral("   "), QStringLiteral("9")};
+    f.oborotlist = QStringList{};
+    StringListPlanView view;
+    const QDate date(2024, 3, 5);
+    AppendCertifyingSheet(view, f, 1, 7, QString(), date);
+    QCOMPARE(view.lines(), (QStringList{"", "ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА", "Фонд №  Опись № 3 Дело № ", "",
+                                        "В электронной копии дела файлов: 1 объёмом 7 байт", "В том числе:",
+                                        "- литерные номера листов: ", "", "- пропущенные номера листов: ", "", "",
+                                        "- оборотные номера листов: ", "",
+                                        "Дата оцифровки: " + CertifyingDateText(date)}));
+
+    // A lettered sheet removed by the missing list is still listed among the lettered ones.
+    WorkingFolder work;
+    work.addScans(3);
+    f = JobFields();
+    f.list = QStringLiteral("1");
+    f.literalist = QStringList{QStringLiteral("4 4")};
+    f.passlist = QStringList{QStringLiteral("4б")};
+    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+    QVERIFY(view.lines().contains(QStringLiteral("4а, 4б")));
+    QVERIFY(view.lines().contains(QStringLiteral("4б")));
+}
+
+QTEST_GUILESS_MAIN(TestPlan)
+#include "tst_plan.moc"
