@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QUrl>
 
 // The guide and its pictures are compiled into the library; a static library needs its
@@ -63,6 +65,12 @@ TForm2::TForm2(QWidget* parent)
     // Closing the main window ends the program even while this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    // The same face as the main window: the system's own on Windows, one of its metrics elsewhere.
+    QFont base = font();
+    base.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    base.setPixelSize(12);
+    setFont(base);
+
     QPalette band = Shape1->palette();
     band.setColor(QPalette::Window, Qt::white);
     Shape1->setPalette(band);
@@ -84,6 +92,7 @@ TForm2::TForm2(QWidget* parent)
                    guide.color(QPalette::Active, QPalette::Text));
     RichMemo1->setPalette(guide);
     RichMemo1->setSource(QUrl(QStringLiteral("qrc:/guide/guide.html")));
+    keepGuideClearOfButton();
 
     setTabOrder(Button1, RichMemo1);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
@@ -149,6 +158,23 @@ void TForm2::placeHeading()
     const int mottoRight = mottoLabel1->x() + mottoLabel1->width();
     mottoLabel2->move(mottoRight - MottoGap - mottoLabel2->width(), MottoSecondTop);
     Label1->move(mottoRight + HeadingGap, HeadingTop);
+}
+
+// "Закрыть" lies over the lower right corner of the guide: the scroll bars end above and
+// left of it, and the guide's last line can be scrolled clear of it.
+void TForm2::keepGuideClearOfButton()
+{
+    const int overlap = Button1->height() - GuideBottomGap;
+    auto* belowVertical = new QWidget(RichMemo1);
+    belowVertical->setFixedHeight(overlap);
+    RichMemo1->addScrollBarWidget(belowVertical, Qt::AlignBottom);
+    auto* rightOfHorizontal = new QWidget(RichMemo1);
+    rightOfHorizontal->setFixedWidth(Button1->width());
+    RichMemo1->addScrollBarWidget(rightOfHorizontal, Qt::AlignRight);
+
+    QTextFrameFormat root = RichMemo1->document()->rootFrame()->frameFormat();
+    root.setBottomMargin(root.bottomMargin() + Button1->height());
+    RichMemo1->document()->rootFrame()->setFrameFormat(root);
 }
 
 // The band stretches with the width, the guide with both, and "Закрыть" keeps to the

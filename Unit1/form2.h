@@ -50,6 +50,7 @@ protected:
 
 private:
     void placeHeading();
+    void keepGuideClearOfButton();
     void layOutControls();
     void centreOverMainWindow();
 

@@ -17,19 +17,26 @@
 
 namespace {
 
+// Empty text when there is no usable folder for the lock.
 QString LockFilePath()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir().mkpath(runtime))
+    if (QDir::isAbsolutePath(runtime) && QDir().mkpath(runtime))
         return runtime + QStringLiteral("/foliant.lock");
-    return QDir::tempPath() + QStringLiteral("/foliant-%1.lock").arg(::getuid());
+    const QString temp = QDir::tempPath(); // empty when the temporary folder does not exist
+    if (QDir::isAbsolutePath(temp))
+        return temp + QStringLiteral("/foliant-%1.lock").arg(::getuid());
+    return QString();
 }
 
 } // namespace
 
 InstanceLock AcquireInstanceLock()
 {
-    const QByteArray path = QFile::encodeName(LockFilePath());
+    const QString lockFile = LockFilePath();
+    if (lockFile.isEmpty())
+        return InstanceLock::Unavailable;
+    const QByteArray path = QFile::encodeName(lockFile);
     // O_CLOEXEC: a viewer started by the program must not inherit the lock and keep it
     // after the program has ended. O_NOFOLLOW: never follow a link planted in a shared folder.
     int fd;

@@ -77,6 +77,13 @@ bool runProgram(const QString& program, const QStringList& arguments)
         && process.exitCode() == 0;
 }
 
+// Each timed run starts with the sources on the disk and nothing else waiting to be written:
+// otherwise the write-back of earlier work would be timed with it.
+void settleDisk()
+{
+    runProgram(QStringLiteral("sync"), {});
+}
+
 void BM_RenamePlanMove(benchmark::State& state)
 {
     Scratch scratch;
@@ -88,6 +95,7 @@ void BM_RenamePlanMove(benchmark::State& state)
         state.PauseTiming();
         QDir(Stem).removeRecursively();
         const bool made = makeFiles(SmallFiles, content);
+        settleDisk();
         state.ResumeTiming();
         if (!made)
             return state.SkipWithError("cannot create the source files");
@@ -113,6 +121,7 @@ void BM_BareRenameLoop(benchmark::State& state)
         state.PauseTiming();
         QDir(Stem).removeRecursively();
         const bool made = makeFiles(SmallFiles, content);
+        settleDisk();
         state.ResumeTiming();
         if (!made)
             return state.SkipWithError("cannot create the source files");
@@ -148,6 +157,7 @@ void BM_RenamePlanCopy(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QDir(Stem).removeRecursively();
+        settleDisk();
         state.ResumeTiming();
         const RenameResult result = RenamePlan(view, Stem, false, [] { return true; });
         if (result.kind != RenameResult::Succeeded)
@@ -172,6 +182,7 @@ void copyWithCp(benchmark::State& state, bool thenSync)
         state.PauseTiming();
         QDir(Stem).removeRecursively();
         QDir().mkdir(Stem);
+        settleDisk();
         state.ResumeTiming();
         if (!runProgram(QStringLiteral("cp"), cpArguments))
             return state.SkipWithError("cp failed");

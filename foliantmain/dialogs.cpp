@@ -45,6 +45,9 @@ public:
                               | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     {
         setObjectName(QStringLiteral("MessageDialog"));
+        // A window does not take its owner's font by itself; the dialog speaks in the same face.
+        if (parent)
+            setFont(parent->font());
         setWindowTitle(caption);
         setProperty("kind", int(kind));
 

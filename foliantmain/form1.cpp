@@ -5,9 +5,11 @@
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/tooltipswitch.h"
+#include "foliantmain/widgetpropertyhost.h"
 #include "plan/prepare.h"
 #include "sheets/sheetnames.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -56,14 +58,48 @@ TForm1::TForm1(QWidget* parent)
 
     // The window opens where it was put, not centred by the system.
     move(404, 114);
+    // The saved fields, position and size replace the design values before the window is shown.
+    WidgetPropertyHost host(this);
+    IniPropStorage1.restore(host);
     showhlpChange();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    saveSettings(false);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    saveSettings(true);
+    QWidget::closeEvent(event);
+}
+
+void TForm1::saveSettings(bool tellOperator)
+{
+    if (m_settingsSaved)
+        return;
+    m_settingsSaved = true;
+    QString error;
+    if (IniPropStorage1.save(WidgetPropertyHost(this), &error))
+        return;
+    // The window closes all the same; the operator learns that the fields were not kept.
+    if (tellOperator)
+        ShowNotice(DialogCaption(), error, DialogKind::Error);
+    else
+        qWarning("%s", qUtf8Printable(error));
+}
 
 void TForm1::setUpControls()
 {
-    QFont field = font();
+    // The layout is fixed in pixels, so is the window's font: 12 pixels of the system's own face
+    // on Windows, a face of the same metrics elsewhere (a wider one would cut the captions off).
+    QFont base = font();
+    base.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    base.setPixelSize(12);
+    setFont(base);
+
+    QFont field = base;
     field.setPixelSize(15);
     const QList<QWidget*> fifteen{ui->prefix, ui->viddoc,   ui->fond,    ui->Opic,    ui->delo,
                                   ui->ext,    ui->list,     ui->front,   ui->vidnum,  ui->razvorot,
@@ -107,6 +143,13 @@ void TForm1::setUpControls()
 
     ui->ProgressBar1->setRange(0, 100);
     ui->ProgressBar1->setValue(0);
+
+    // Captions are never cut off: a caption wider than its place grows to the right.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label != ui->Label8)
+            label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        box->resize(qMax(box->width(), box->sizeHint().width()), box->height());
 }
 
 void TForm1::placeAnchoredControls()

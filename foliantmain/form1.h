@@ -58,10 +58,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setUpControls();
     void placeAnchoredControls();
+    // Saves the persisted fields once: at the close, or before destruction if never closed.
+    void saveSettings(bool tellOperator);
+    bool m_settingsSaved = false;
 
     std::unique_ptr<Ui::TForm1> ui;
     QPointer<QWidget> m_about;

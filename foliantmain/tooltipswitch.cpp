@@ -22,19 +22,20 @@ protected:
     }
 };
 
+bool g_enabled = true;
+
 ToolTipGate* gate()
 {
     static ToolTipGate* instance = nullptr;
     if (!instance && QCoreApplication::instance()) {
         // Lives as long as the application; removed with it.
         instance = new ToolTipGate(QCoreApplication::instance());
+        instance->enabled = g_enabled;
         QCoreApplication::instance()->installEventFilter(instance);
         QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { instance = nullptr; });
     }
     return instance;
 }
-
-bool g_enabled = true;
 
 } // namespace
 

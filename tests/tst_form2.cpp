@@ -1,6 +1,7 @@
 // The About window: heading, layout while resizing, the guide, showing and hiding.
 
 #include "Unit1/form2.h"
+#include "foliantmain/form1.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextList>
 #include <QtTest>
 
@@ -38,10 +41,35 @@ bool CentredOver(const QWidget* window, const QWidget* over)
 
 } // namespace
 
+// Pixels of the guide view painted in the selection colour.
+int SelectionPixels(TForm2& form)
+{
+    const QColor highlight = form.RichMemo1->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage image = form.RichMemo1->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == highlight;
+    return count;
+}
+
 class Form2Test : public QObject {
     Q_OBJECT
 
+    // The main window keeps its settings in the working folder: give it a scratch one.
+    QTemporaryDir m_work;
+    QString m_previousFolder;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_work.isValid());
+        m_previousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_work.path()));
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(m_previousFolder); }
+
     void headingAndDesignSize()
     {
         TForm2 form;
@@ -169,6 +197,27 @@ private slots:
         QVERIFY(form.RichMemo1->isReadOnly());
     }
 
+    // A selection in the guide shows while the guide has the focus and hides when it loses it.
+    void selectionHiddenWithoutFocus()
+    {
+        TForm2 form;
+        form.showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTextCursor cursor(form.RichMemo1->document());
+        cursor.setPosition(5);
+        cursor.setPosition(150, QTextCursor::KeepAnchor);
+        form.RichMemo1->setTextCursor(cursor);
+
+        form.RichMemo1->setFocus();
+        QTRY_VERIFY(form.RichMemo1->hasFocus());
+        QVERIFY(SelectionPixels(form) > 100);
+
+        form.Button1->setFocus();
+        QTRY_VERIFY(form.Button1->hasFocus());
+        QCOMPARE(SelectionPixels(form), 0);
+        QVERIFY(form.RichMemo1->textCursor().hasSelection()); // hidden, not lost
+    }
+
     // Hidden at first; shown centred over the main window with the focus on "Закрыть";
     // "Закрыть" hides it without destroying it; shown again, it is centred over the main
     // window wherever that now is, with the same guide.
@@ -179,14 +228,15 @@ private slots:
         mainWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
 
-        QPointer<TForm2> form = new TForm2;
+        const auto owner = std::make_unique<TForm2>();
+        const QPointer<TForm2> form = owner.get(); // tells whether closing destroyed it
         form->setMainWindow(&mainWindow);
         QVERIFY(!form->isVisible());
 
         form->showAbout();
         QVERIFY(QTest::qWaitForWindowActive(form));
         QVERIFY(form->isVisible());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Button1));
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Button1));
         QVERIFY(CentredOver(form, &mainWindow));
 
         QTextDocument* guide = form->RichMemo1->document();
@@ -201,7 +251,7 @@ private slots:
         form->showAbout();
         QVERIFY(QTest::qWaitForWindowActive(form));
         QVERIFY(CentredOver(form, &mainWindow));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Button1));
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Button1));
         QCOMPARE(form->RichMemo1->document(), guide);
         QCOMPARE(guide->toPlainText(), guideText);
 
@@ -209,7 +259,39 @@ private slots:
         QVERIFY(form->close());
         QVERIFY(form);
         QVERIFY(!form->isVisible());
-        delete form;
+    }
+
+    // Help on the main window: shows the one About window; pressed again while it is open, it
+    // brings that window to the front and opens no second one.
+    void helpShowsTheOneAboutWindow()
+    {
+        TForm1 mainWindow;
+        TForm2 about;
+        about.setMainWindow(&mainWindow);
+        mainWindow.setAboutWindow(&about);
+        mainWindow.setGeometry(30, 40, 842, 509);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        QVERIFY(!about.isVisible());
+
+        auto* help = mainWindow.findChild<QPushButton*>(QStringLiteral("help"));
+        QVERIFY(help);
+        QTest::mouseClick(help, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+
+        // The operator moves the About window aside and works in the main window.
+        about.move(about.pos() + QPoint(20, 10));
+        const QPoint aside = about.pos();
+        mainWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+
+        mainWindow.helpClick();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QCOMPARE(about.pos(), aside); // brought to the front where it is
+        int aboutWindows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            aboutWindows += qobject_cast<TForm2*>(w) != nullptr;
+        QCOMPARE(aboutWindows, 1);
     }
 };
 

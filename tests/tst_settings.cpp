@@ -396,7 +396,7 @@ private slots:
         fields.prefix = QStringLiteral("ЦГА");
         JobFieldsPropertyHost host(fields);
         QString error;
-        QVERIFY(!IniPropStorage(target).save(host, &error)); qDebug() << error;
+        QVERIFY(!IniPropStorage(target).save(host, &error));
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось сохранить настройки в файл «")
                                   + QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())
                                   + QStringLiteral("»: ")),
@@ -436,7 +436,7 @@ private slots:
         fields.prefix = QStringLiteral("ЦГА");
         JobFieldsPropertyHost host(fields);
         QString error;
-        QVERIFY(!IniPropStorage(ini).save(host, &error)); qDebug() << error;
+        QVERIFY(!IniPropStorage(ini).save(host, &error));
         QVERIFY2(error.contains(QStringLiteral("«") + ini + QStringLiteral("»")), qPrintable(error));
         QCOMPARE(ReadAll(ini), old);
         QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),

@@ -146,8 +146,8 @@ private slots:
     }
 
 #ifndef Q_OS_WIN
-    // When no lock can be set up at all (runtime and temporary folders are files, not folders),
-    // the program still starts.
+    // When no lock can be set up at all (the runtime and temporary folders are files, not
+    // folders), the program still starts.
     void startsWhenNoLockCanBeMade()
     {
         QFile blocker(path(QStringLiteral("blocker")));
@@ -155,7 +155,7 @@ private slots:
         blocker.close();
         QProcessEnvironment env = environment(0);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), blocker.fileName());
-        env.insert(QStringLiteral("TMPDIR"), blocker.fileName() + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("TMPDIR"), blocker.fileName());
 
         const Outcome outcome = runToEnd(env);
         QCOMPARE(outcome.status, QProcess::NormalExit);

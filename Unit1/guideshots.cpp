@@ -1,0 +1,246 @@
+// foliant-guideshots: the pictures of the user guide, taken from the program's own main window,
+// and sample scans for a demonstration folder.
+//
+//   foliant-guideshots <output-folder>   writes example1.png, example2.png, example3.png
+//   foliant-guideshots --demo <folder>   writes <folder>/FRONT/IMG_1.JPG ... IMG_12.JPG
+//
+// Runs without a display (offscreen) unless QT_QPA_PLATFORM says otherwise.
+
+#include "foliantmain/dialogs.h"
+#include "foliantmain/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+void PrintError(const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+// A scanned page: paper, a few lines of "writing" and the scan's number in large figures.
+QImage SampleScan(int number, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(244, 239, 224));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const int margin = size.width() / 12;
+    painter.setPen(QPen(QColor(200, 190, 168), qMax(1, size.width() / 300)));
+    painter.drawRect(QRect(QPoint(margin / 2, margin / 2),
+                           QPoint(size.width() - margin / 2 - 1, size.height() - margin / 2 - 1)));
+
+    painter.setPen(QPen(QColor(150, 146, 138), qMax(1, size.height() / 300)));
+    const int step = qMax(6, size.height() / 30);
+    for (int row = 0, y = size.height() / 2 + step; y < size.height() - 2 * margin; ++row, y += step) {
+        const int length = (size.width() - 2 * margin) * (60 + (number * 37 + row * 53) % 40) / 100;
+        painter.drawLine(margin, y, margin + length, y);
+    }
+
+    QFont figures(QStringLiteral("Liberation Serif"));
+    figures.setPixelSize(size.height() / 4);
+    figures.setBold(true);
+    painter.setFont(figures);
+    painter.setPen(QColor(40, 44, 96));
+    painter.drawText(QRect(0, margin, size.width(), size.height() / 2 - margin), Qt::AlignCenter,
+                     QString::number(number));
+
+    QFont caption(QStringLiteral("Liberation Sans"));
+    caption.setPixelSize(qMax(8, size.height() / 40));
+    painter.setFont(caption);
+    painter.setPen(QColor(110, 100, 90));
+    painter.drawText(QRect(0, size.height() - margin, size.width() - margin, margin / 2),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("IMG_%1.JPG").arg(number));
+    return image;
+}
+
+// Writes IMG_1.JPG ... IMG_<count>.JPG into <folder>/FRONT.
+bool WriteScans(const QString& folder, int count, const QSize& size)
+{
+    const QString front = QDir(folder).filePath(QStringLiteral("FRONT"));
+    if (!QDir().mkpath(front)) {
+        PrintError(QStringLiteral("Не удалось создать папку %1").arg(front));
+        return false;
+    }
+    for (int n = 1; n <= count; ++n) {
+        const QString path = QDir(front).filePath(QStringLiteral("IMG_%1.JPG").arg(n));
+        if (!SampleScan(n, size).save(path, "JPG", 80)) {
+            PrintError(QStringLiteral("Не удалось записать %1").arg(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The controls are found by their names, so the pictures follow any change of the window.
+template <typename T>
+T* Control(QWidget& window, const char* name)
+{
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (!control)
+        throw std::runtime_error(std::string("the main window has no control ") + name);
+    return control;
+}
+
+void SetText(QWidget& w, const char* name, const QString& text) { Control<QLineEdit>(w, name)->setText(text); }
+void SetIndex(QWidget& w, const char* name, int index) { Control<QComboBox>(w, name)->setCurrentIndex(index); }
+void SetChecked(QWidget& w, const char* name, bool on) { Control<QCheckBox>(w, name)->setChecked(on); }
+void SetList(QWidget& w, const char* name, const QString& text) { Control<QPlainTextEdit>(w, name)->setPlainText(text); }
+
+struct Example {
+    const char* fileName;
+    int files;
+    std::function<void(QWidget&)> fill;
+};
+
+// The storage unit of every example; each example then types its own lists.
+void FillUnit(QWidget& w, const QString& delo)
+{
+    SetText(w, "prefix", QStringLiteral("ГА"));
+    SetText(w, "viddoc", QStringLiteral("Д"));
+    SetText(w, "fond", QStringLiteral("12"));
+    SetText(w, "Opic", QStringLiteral("3"));
+    SetText(w, "delo", delo);
+}
+
+const QList<Example>& Examples()
+{
+    static const QList<Example> examples{
+        // Spreads; sheets 3-6 and 7б missing; lettered 0а, 7а, 7в; the reverse of sheet 8 and
+        // the front of sheet 9 scanned apart because of unnumbered sheets between them.
+        {"example1.png", 13,
+         [](QWidget& w) {
+             FillUnit(w, QStringLiteral("45"));
+             SetIndex(w, "vidnum", 0);
+             SetText(w, "list", QStringLiteral("0"));
+             SetChecked(w, "lzok", true);
+             SetList(w, "passlist", QStringLiteral("3-6 7б"));
+             SetList(w, "literalist", QStringLiteral("0 7 7 7"));
+             SetList(w, "oborotlist", QStringLiteral("8"));
+         }},
+        // Five single sheets and the certifying sheet: front, reverse, front, reverse.
+        {"example2.png", 11,
+         [](QWidget& w) {
+             FillUnit(w, QStringLiteral("46"));
+             SetIndex(w, "vidnum", 1);
+             SetText(w, "list", QStringLiteral("1"));
+             SetChecked(w, "lzok", true);
+             SetList(w, "oborotlist", QStringLiteral("1-5"));
+         }},
+        // A unit numbered in parts: this part starts at sheet 101, without the certifying sheet.
+        {"example3.png", 10,
+         [](QWidget& w) {
+             FillUnit(w, QStringLiteral("47"));
+             SetIndex(w, "vidnum", 0);
+             SetText(w, "list", QStringLiteral("101"));
+             SetChecked(w, "lzok", false);
+         }},
+    };
+    return examples;
+}
+
+constexpr int ShotWidth = 842;  // the window's designed width
+constexpr int ShotHeight = 640; // tall enough for the whole plan of each example
+constexpr int PictureWidth = 700; // fits the guide's view at its designed size
+
+bool TakePicture(const Example& example, const QString& outputFolder)
+{
+    QTemporaryDir work;
+    if (!work.isValid() || !WriteScans(work.path(), example.files, QSize(120, 170)))
+        return false;
+    // The window reads and writes its settings in the working folder: keep them in the scratch one.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+
+    QString notice;
+    SetDialogAnswerer([&notice](QDialog& dialog) {
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            notice += label->text() + QLatin1Char(' ');
+        return int(ResultOk);
+    });
+
+    bool ok = false;
+    try {
+        TForm1 window;
+        window.resize(ShotWidth, ShotHeight);
+        window.show();
+        QApplication::processEvents();
+        example.fill(window);
+        window.creatorClick();
+        QApplication::processEvents();
+        auto* table = Control<QPlainTextEdit>(window, "Table");
+        table->verticalScrollBar()->setValue(0);
+        table->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        qDebug() << table->verticalScrollBar()->value() << table->verticalScrollBar()->maximum() << table->verticalScrollBar()->isVisible();
+
+        if (!notice.isEmpty() || table->toPlainText().isEmpty()) {
+            PrintError(QStringLiteral("%1: Подготовить не дала плана: %2")
+                           .arg(QString::fromLatin1(example.fileName), notice));
+        } else {
+            QImage shot = window.grab().toImage();
+            shot = shot.scaledToWidth(PictureWidth, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB888);
+            // A thin frame sets the picture off from the guide, which has the window's colour too.
+            QPainter frame(&shot);
+            frame.setPen(QColor(128, 128, 128));
+            frame.drawRect(shot.rect().adjusted(0, 0, -1, -1));
+            frame.end();
+            const QString path = QDir(outputFolder).filePath(QString::fromLatin1(example.fileName));
+            QImageWriter writer(path, "png");
+            ok = writer.write(shot);
+            if (!ok)
+                PrintError(QStringLiteral("Не удалось записать %1: %2").arg(path, writer.errorString()));
+        }
+        window.close();
+    } catch (const std::exception& e) {
+        PrintError(QString::fromLocal8Bit(e.what()));
+    }
+    SetDialogAnswerer(nullptr);
+    QDir::setCurrent(previous);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    if (args.size() == 2 && args.first() == QLatin1String("--demo"))
+        return WriteScans(QDir(args.at(1)).absolutePath(), 12, QSize(900, 1270)) ? 0 : 1;
+
+    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
+        PrintError(QStringLiteral("Использование: foliant-guideshots <папка для картинок>"));
+        return 2;
+    }
+    const QString output = QDir(args.first()).absolutePath();
+    if (!QDir().mkpath(output)) {
+        PrintError(QStringLiteral("Не удалось создать папку %1").arg(output));
+        return 1;
+    }
+    bool ok = true;
+    for (const Example& example : Examples())
+        ok = TakePicture(example, output) && ok;
+    return ok ? 0 : 1;
+}

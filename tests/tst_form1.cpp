@@ -1,0 +1,884 @@
+// The main window: its controls, layout, keys and the handlers of its buttons, run on real
+// files in a temporary working folder with the dialogs answered by the test.
+
+#include "planfixture.h"
+
+#include "Unit1/form2.h"
+#include "apply/backup.h"
+#include "apply/fileopener.h"
+#include "apply/renameplan.h"
+#include "foliantmain/dialogs.h"
+#include "foliantmain/form1.h"
+#include "foliantmain/listeditor.h"
+#include "foliantmain/plantable.h"
+#include "foliantmain/tooltipswitch.h"
+#include "plan/prepare.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Shown {
+    QString caption;
+    QString message;
+    int kind = -1;
+    int width = 0;
+    bool question = false;
+};
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void fonts();
+    void layout_data();
+    void layout();
+    void tabOrder();
+    void enterInListEditors_data();
+    void enterInListEditors();
+    void enterRunsDefaultButton_data();
+    void enterRunsDefaultButton();
+    void prepareFillsTable();
+    void prepareOutcomes_data();
+    void prepareOutcomes();
+    void planTableLines();
+    void toolTipSwitch();
+    void rename_data();
+    void rename();
+    void newJob_data();
+    void newJob();
+    void doubleClickOpens_data();
+    void doubleClickOpens();
+    void selectFront_data();
+    void selectFront();
+    void helpShowsOneAboutWindow();
+    void settingsSurviveRestart();
+    void unwritableSettingsAtClose();
+
+private:
+    template <class T = QWidget>
+    T* control(const char* name) const
+    {
+        T* w = form->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qWarning("no control %s", name);
+        return w;
+    }
+    PlanTable* table() const { return control<PlanTable>("Table"); }
+    void setStemFields() const;
+
+    // The window saves its settings into the working folder: each test starts without them.
+    std::unique_ptr<WorkingFolder> testCaseFolder;
+    std::unique_ptr<TForm1> form;
+    QList<Shown> shown;
+    int answer = ResultYes;                 // what a question is answered
+    std::function<void(QDialog&)> onDialog; // extra look at a dialog
+};
+
+void TestForm1::initTestCase()
+{
+    testCaseFolder = std::make_unique<WorkingFolder>();
+}
+
+void TestForm1::cleanupTestCase()
+{
+    testCaseFolder.reset();
+}
+
+void TestForm1::init()
+{
+    QFile::remove(QStringLiteral("foliant.ini"));
+    shown.clear();
+    answer = ResultYes;
+    onDialog = nullptr;
+    SetDialogAnswerer([this](QDialog& dialog) {
+        Shown s;
+        s.caption = dialog.windowTitle();
+        if (auto* text = dialog.findChild<QLabel*>("message"))
+            s.message = text->text();
+        s.kind = dialog.property("kind").toInt();
+        s.width = dialog.width();
+        s.question = dialog.findChildren<QPushButton*>().size() == 2;
+        shown.append(s);
+        if (onDialog)
+            onDialog(dialog);
+        return s.question ? answer : int(ResultOk);
+    });
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestForm1::cleanup()
+{
+    form.reset();
+    SetDialogAnswerer(nullptr);
+    SetToolTipsEnabled(true);
+}
+
+void TestForm1::setStemFields() const
+{
+    control<QLineEdit>("prefix")->setText("АРХ");
+    control<QLineEdit>("fond")->setText("12");
+    control<QLineEdit>("Opic")->setText("3");
+    control<QLineEdit>("delo")->setText("45");
+}
+
+void TestForm1::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");   // caption, or the text of an edit
+    QTest::addColumn<int>("checked");    // -1: not a check box
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("toolTip");
+
+    const QStringList none;
+    auto box = [&](const char* name, const char* caption, int checked, const char* tip = "") {
+        QTest::newRow(name) << name << "QCheckBox" << caption << checked << none << tip;
+    };
+    auto label = [&](const char* name, const char* caption) {
+        QTest::newRow(name) << name << "QLabel" << caption << -1 << none << "";
+    };
+    auto edit = [&](const char* name, const char* text, const char* tip) {
+        QTest::newRow(name) << name << "QLineEdit" << text << -1 << none << tip;
+    };
+    auto drop = [&](const char* name, const QStringList& items, const char* tip) {
+        QTest::newRow(name) << name << "QComboBox" << items.first() << -1 << items << tip;
+    };
+    auto button = [&](const char* name, const char* caption, const char* tip) {
+        QTest::newRow(name) << name << "QPushButton" << caption << -1 << none << tip;
+    };
+    auto lists = [&](const char* name, const char* tip) {
+        QTest::newRow(name) << name << "ListEditor" << "" << -1 << none << tip;
+    };
+
+    box("isPrefix", "Префикс", 1);
+    edit("prefix", "", "Аббревиатура названия архива\n(индекс архива в автоматизированной системе)");
+    box("isViddoc", "ВидДок", 1);
+    edit("viddoc", "Д", "Вид единицы хранения\n(Д - дело; О - опись; возможны другие варианты)");
+    box("isFond", "Фонд", 1);
+    edit("fond", "", "Номер фонда");
+    box("isOpic", "Опись", 1);
+    edit("Opic", "", "Номер описи");
+    box("isDelo", "Дело", 1);
+    edit("delo", "", "Номер единицы хранения (дела)");
+    label("isVidnum", "Вид нумерации");
+    drop("vidnum", {"Развороты", "Лицевые _1", "Оборотные _2"},
+         "Выбор вида нумерации файлов в соответствии с оцифрованными копиями\n"
+         "(развороты; только лицевые (с оборотными); только оборотные)");
+    label("isRazvorot", "Вид разворота");
+    drop("razvorot", {"8~9_3", "8_2_9_1", "8об-9"},
+         "Выбор формы нумерации разворота\n(оборот 8 листа лицевая 9 листа)");
+    box("isRezhim", "Режим", 0);
+    drop("rezhim", {"цв", "с", "чб"},
+         "Режим сканирования \n(цв – для цветного; с – для оттенков серого; чб - для черно-белого)");
+    label("isExt", "Формат");
+    edit("ext", "JPG", "Расширение (формат) хранения");
+    label("isList", "Лист");
+    edit("list", "0", "Номер листа - начало нумерации");
+    box("lzok", "ЛЗ", 1, "Лист заверитель - завершение нумерации\n(формируется электронный лист заверитель)");
+    box("addzero", "0...", 0,
+        "Добавление ведущих нулей до четырех знаков\n(1 - 0001, 11 - 0011, 111 - 0111, 1111 - 1111)");
+    label("Label5", "Пропущенные номера листов");
+    lists("passlist", "");
+    label("Label6", "Литерные номера листов");
+    lists("literalist",
+          "Здесь указываются номера листов, которые являются литерными в документе.\n"
+          "Разделителем является пробел, допускается использование диапазонов. \n"
+          "В качестве примера рассмотрим документ, в котором литерными являются 4а, 4б, 4в, 7а, 8а, 9а.\n"
+          "В этом случае необходимо ввести либо 4 4 4 7 8 9, либо 4 4 4 7-9.");
+    label("Label11", "Оборотные номера листов");
+    lists("oborotlist",
+          "Здесь указываются номера листов, которые содержат оборот листа документа.\n"
+          "Разделителем является пробел, допускается использование диапазонов. \n"
+          "(например: 2 17 21-30 64 76-131)");
+    button("creator", "Подготовить", "Начать подготовку данных для переименования.");
+    button("renamer", "Переименовать", "Начать переименование.");
+    box("withcopy", "копия", 0,
+        "При переименовании будет выполнено копирование файлов.\nИсходные файлы останутся без изменения.");
+    label("Label7", "Исходные файлы в папке...");
+    edit("front", "FRONT", "Выбор папки хранения исходных файлов,\nпо умолчанию FRONT в папке с программой.");
+    button("selectFront", "...", "");
+    box("showhlp", "Подсказки", 1, "Показать/Скрыть всплывающие подсказки.");
+    button("help", "Справка", "Показать краткое описание работы с программой.");
+    button("clean", "Новый", "Начать новое переименование.");
+    QTest::newRow("Table") << "Table" << "PlanTable" << "" << -1 << none
+                           << "Здесь отражается вся подготовительная информация для переименования.\n"
+                              "Изменение информации запрещено.\n"
+                              "Для обновления информации необходимо нажать кнопку \"Подготовить\".\n"
+                              "\n"
+                              "Для контроля правильности используйте двойной щелчок мышки для просмотра содержимого файла.";
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar" << "" << -1 << none
+                                  << "Полоса прогресса выполнения операции.";
+    label("Label8", "");
+}
+
+void TestForm1::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(int, checked);
+    QFETCH(QStringList, items);
+    QFETCH(QString, toolTip);
+
+    QCOMPARE(form->windowTitle(), QString("ФОЛИАНТ - листовёрстка"));
+    QWidget* w = form->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    QVERIFY2(w->inherits(kind.toLatin1()), w->metaObject()->className());
+    QCOMPARE(w->toolTip(), toolTip);
+
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        QCOMPARE(box->text(), text);
+        QCOMPARE(int(box->isChecked()), checked);
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        QCOMPARE(label->text(), text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QCOMPARE(edit->text(), text);
+        const bool numeric = name == "fond" || name == "Opic" || name == "delo" || name == "list";
+        QCOMPARE(bool(edit->alignment() & Qt::AlignRight), numeric);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QStringList actual;
+        for (int i = 0; i < combo->count(); ++i)
+            actual << combo->itemText(i);
+        QCOMPARE(actual, items);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!combo->isEditable());
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->icon().isNull(), name == "selectFront");
+    } else if (auto* editor = qobject_cast<ListEditor*>(w)) {
+        QCOMPARE(editor->lines(), QStringList{QString()}); // one empty line
+        QCOMPARE(editor->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(editor->height(), 43);
+    } else if (auto* view = qobject_cast<PlanTable*>(w)) {
+        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->lineCount(), 0);
+        QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->minimum(), 0);
+    }
+}
+
+void TestForm1::fonts()
+{
+    for (const char* name : {"prefix", "viddoc", "fond", "Opic", "delo", "vidnum", "razvorot", "rezhim", "ext",
+                             "list", "front", "creator", "renamer", "help", "clean", "withcopy", "Table"})
+        QVERIFY2(control(name)->font().pixelSize() == 15, name);
+    for (const char* name : {"passlist", "literalist", "oborotlist"}) {
+        const QFontInfo info(control(name)->font());
+        QVERIFY2(info.fixedPitch() && info.bold() && info.pixelSize() == 19, qPrintable(info.family()));
+    }
+    QVERIFY(control<QLabel>("Label5")->font().pixelSize() != 15);
+}
+
+void TestForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("designed"); // at 842 x 509; an empty rect checks the position only
+    QTest::addColumn<QRect>("grown");    // at 1200 x 700
+
+    auto row = [](const char* name, QRect designed, QRect grown) {
+        QTest::newRow(name) << name << designed << grown;
+    };
+    auto fixed = [&](const char* name, QRect r) { row(name, r, r); };
+
+    fixed("isPrefix", {7, 2, 0, 0});
+    fixed("isViddoc", {97, 2, 0, 0});
+    fixed("isDelo", {286, 2, 0, 0});
+    fixed("isVidnum", {342, 4, 0, 0});
+    fixed("isRazvorot", {480, 4, 0, 0});
+    fixed("isRezhim", {572, 2, 0, 0});
+    fixed("isList", {708, 4, 0, 0});
+    fixed("prefix", {7, 20, 80, 28});
+    fixed("viddoc", {97, 20, 59, 28});
+    fixed("fond", {166, 20, 47, 28});
+    fixed("Opic", {223, 20, 53, 28});
+    fixed("delo", {286, 20, 46, 28});
+    fixed("vidnum", {342, 20, 128, 28});
+    fixed("razvorot", {480, 20, 82, 28});
+    fixed("rezhim", {572, 20, 56, 28});
+    fixed("ext", {638, 20, 60, 28});
+    fixed("list", {708, 20, 40, 28});
+    fixed("lzok", {758, 25, 0, 0});
+    fixed("addzero", {803, 25, 0, 0});
+    fixed("Label5", {7, 51, 0, 0});
+    row("passlist", {7, 68, 828, 43}, {7, 68, 1186, 43});
+    fixed("Label6", {7, 114, 0, 0});
+    row("Label11", {426, 114, 0, 0}, {605, 114, 0, 0});
+    row("literalist", {7, 131, 410, 43}, {7, 131, 589, 43});
+    row("oborotlist", {426, 131, 409, 43}, {605, 131, 588, 43});
+    fixed("creator", {7, 196, 135, 30});
+    fixed("renamer", {152, 196, 158, 30});
+    fixed("withcopy", {320, 206, 0, 0}); // 62 wide, or as wide as its caption needs
+    row("Label7", {426, 181, 0, 0}, {605, 181, 0, 0});
+    row("front", {426, 197, 160, 28}, {605, 197, 339, 28});
+    row("selectFront", {587, 196, 30, 30}, {945, 196, 30, 30});
+    row("showhlp", {627, 178, 0, 0}, {985, 178, 0, 0});
+    row("help", {627, 196, 104, 30}, {985, 196, 104, 30});
+    row("clean", {741, 196, 94, 30}, {1099, 196, 94, 30});
+    row("Table", {7, 231, 828, 249}, {7, 231, 1186, 440});
+    row("ProgressBar1", {7, 486, 828, 17}, {7, 677, 1186, 17});
+    row("Label8", {421, 0, 1, 1}, {600, 0, 1, 1});
+}
+
+void TestForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, designed);
+    QFETCH(QRect, grown);
+
+    QCOMPARE(form->minimumSize(), QSize(842, 300));
+    QCOMPARE(form->size(), QSize(842, 509));
+    QWidget* w = form->findChild<QWidget*>(name);
+    QVERIFY(w);
+    auto check = [&](const QRect& expected) {
+        if (expected.isEmpty())
+            QCOMPARE(w->pos(), expected.topLeft());
+        else
+            QCOMPARE(w->geometry(), expected);
+    };
+    check(designed);
+    if (QTest::currentTestFailed())
+        return;
+    form->resize(1200, 700);
+    QTRY_COMPARE(form->size(), QSize(1200, 700));
+    check(grown);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Never smaller than designed in width, nor lower than 300; the plan view gives way.
+    form->resize(500, 100);
+    QTRY_COMPARE(form->size(), QSize(842, 300));
+    QCOMPARE(table()->height(), 40);
+    QCOMPARE(control("ProgressBar1")->y(), 277);
+}
+
+void TestForm1::tabOrder()
+{
+    const QStringList expected{"isPrefix", "prefix",   "viddoc",   "fond",     "Opic",     "delo",        "vidnum",
+                               "razvorot", "rezhim",   "ext",      "list",     "lzok",     "addzero",     "creator",
+                               "renamer",  "withcopy", "front",    "selectFront", "help",  "showhlp",     "clean",
+                               "Table",    "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
+    QWidget* first = control("isPrefix");
+    QStringList order;
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form.get()) && w != form.get())
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first && order.size() < 100);
+    QCOMPARE(order, expected);
+}
+
+void TestForm1::enterInListEditors_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("passlist Enter") << "passlist" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("literalist Shift+Enter") << "literalist" << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("oborotlist Ctrl+Enter") << "oborotlist" << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("passlist Alt+Enter") << "passlist" << int(Qt::Key_Return) << int(Qt::AltModifier);
+    QTest::newRow("literalist keypad Enter") << "literalist" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestForm1::enterInListEditors()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    WorkingFolder folder;
+    auto* e = form->findChild<ListEditor*>(editor);
+    QVERIFY(e);
+    e->setFocus();
+    QTest::keyClicks(e, "1 2");
+    QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(e, Qt::Key_Tab); // tabs become spaces
+    QCOMPARE(e->lines(), QStringList{"1 2"});
+    QCOMPARE(e->document()->blockCount(), 1);
+    QVERIFY(!e->toPlainText().contains('\t'));
+    QVERIFY(shown.isEmpty()); // not passed on to the default button either
+}
+
+void TestForm1::enterRunsDefaultButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("dialog"); // the first dialog the key brought up, empty for none
+
+    const QString prepared = NoSourceFilesMessage();
+    for (const char* name : {"prefix", "fond", "list", "front", "vidnum", "rezhim", "isPrefix", "lzok", "withcopy"})
+        QTest::newRow(name) << name << prepared;
+    QTest::newRow("focused button presses itself") << "renamer" << "Вы хорошо подумали?";
+    QTest::newRow("plan view keeps Enter") << "Table" << "";
+}
+
+void TestForm1::enterRunsDefaultButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, dialog);
+
+    WorkingFolder folder; // no FRONT: Prepare answers with a notice
+    answer = ResultNo;
+    QWidget* w = form->findChild<QWidget*>(focus);
+    QVERIFY(w);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_Return);
+    QCOMPARE(shown.isEmpty() ? QString() : shown.first().message, dialog);
+}
+
+void TestForm1::prepareFillsTable()
+{
+    WorkingFolder folder;
+    folder.addScans(3);
+    QTest::mouseClick(control<QPushButton>("creator"), Qt::LeftButton);
+
+    QVERIFY(shown.isEmpty());
+    QVERIFY(table()->lineCount() > 3); // three plan lines and the certifying sheet
+    for (int i = 0; i < 3; ++i) {
+        const QString line = table()->lineText(i);
+        const QFileInfo source(SourcePathOfPlanLine(line));
+        QCOMPARE(source.fileName(), QString("IMG_%1.JPG").arg(i + 1));
+        QVERIFY(source.exists());
+        QVERIFY(line.endsWith(".JPG"));
+    }
+    QVERIFY(!table()->lineText(3).contains(PlanSeparator()));
+}
+
+void TestForm1::prepareOutcomes_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("passlist");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no source files") << 0 << "" << int(DialogKind::Information) << NoSourceFilesMessage();
+    QTest::newRow("bad range") << 3 << "3 - 5" << int(DialogKind::Error) << "\"\" is an invalid integer";
+}
+
+void TestForm1::prepareOutcomes()
+{
+    QFETCH(int, files);
+    QFETCH(QString, passlist);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+
+    WorkingFolder folder;
+    folder.addScans(files);
+    control<ListEditor>("passlist")->setLines({passlist});
+    table()->appendLine("an earlier plan");
+    form->creatorClick();
+
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, QString(" ФОЛИАНТ"));
+    QCOMPARE(shown[0].kind, kind);
+    QCOMPARE(shown[0].message, message);
+    QCOMPARE(table()->lineCount(), 0);
+    QVERIFY(form->isEnabled());
+    // The window goes on working: a good list plans the files.
+    control<ListEditor>("passlist")->setLines({""});
+    form->creatorClick();
+    QCOMPARE(table()->lineCount() > 0, files > 0);
+}
+
+void TestForm1::planTableLines()
+{
+    PlanTable view;
+    QCOMPARE(view.lineCount(), 0);
+    QCOMPARE(view.caretLine(), -1);
+    view.appendLine(QString());
+    QCOMPARE(view.lineCount(), 1); // an empty line is a line
+    view.appendLines({"a", "b"});
+    QCOMPARE(view.lineCount(), 3);
+    QCOMPARE(view.lineText(2), QString("b"));
+    view.clear();
+    QCOMPARE(view.lineCount(), 0);
+
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QString("FRONT/IMG_%1.JPG <=> Д_%1_1.JPG").arg(i);
+    view.appendLines(many);
+    view.appendLine("tail");
+    QCOMPARE(view.lineCount(), 5001);
+    QCOMPARE(view.lineText(4999), many.last());
+    QCOMPARE(view.lineText(5000), QString("tail"));
+}
+
+void TestForm1::toolTipSwitch()
+{
+    auto tipShownFor = [](QWidget* w) {
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &event);
+        return QToolTip::isVisible() && QToolTip::text() == w->toolTip();
+    };
+    QWidget otherWindow; // another window of the application, with a hint of its own
+    otherWindow.setToolTip("Закрыть");
+    otherWindow.resize(100, 50);
+    otherWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&otherWindow));
+
+    auto* showhlp = control<QCheckBox>("showhlp");
+    QVERIFY(tipShownFor(control("prefix")));
+    QTest::mouseClick(showhlp, Qt::LeftButton, {}, QPoint(5, showhlp->height() / 2));
+    QVERIFY(!showhlp->isChecked());
+    QVERIFY(!ToolTipsEnabled());
+    QTRY_VERIFY(!QToolTip::isVisible()); // the hint on screen goes away
+    QVERIFY(!tipShownFor(control("prefix")));
+    QVERIFY(!tipShownFor(control("Table")));
+    QVERIFY(!tipShownFor(&otherWindow));
+
+    showhlp->setChecked(true); // as the settings store sets it
+    QVERIFY(tipShownFor(control("Table")));
+    QVERIFY(tipShownFor(&otherWindow));
+}
+
+void TestForm1::rename_data()
+{
+    QTest::addColumn<int>("answerGiven");
+    QTest::addColumn<bool>("prepare");
+    QTest::addColumn<QString>("breakWith");
+    QTest::addColumn<QString>("notice"); // empty: only the question is shown
+    QTest::addColumn<int>("noticeKind");
+    QTest::addColumn<QString>("viewAfter"); // "empty", "kept" or "block"
+    QTest::addColumn<int>("moved");
+
+    const int info = int(DialogKind::Information);
+    const int error = int(DialogKind::Error);
+    QTest::newRow("answered Нет") << int(ResultNo) << true << "" << "" << 0 << "kept" << 0;
+    QTest::newRow("closed") << int(ResultClosed) << true << "" << "" << 0 << "kept" << 0;
+    QTest::newRow("not prepared") << int(ResultYes) << false << "" << NotPreparedMessage() << info << "empty" << 0;
+    QTest::newRow("success") << int(ResultYes) << true << "" << RenameSucceededMessage() << info << "empty" << 3;
+    QTest::newRow("source missing") << int(ResultYes) << true << "remove source" << RenameFailedMessage() << error
+                                    << "kept" << 2;
+    QTest::newRow("certifying sheet blocked") << int(ResultYes) << true << "block certificate"
+                                              << "certificate" << error << "block" << 3;
+}
+
+void TestForm1::rename()
+{
+    QFETCH(int, answerGiven);
+    QFETCH(bool, prepare);
+    QFETCH(QString, breakWith);
+    QFETCH(QString, notice);
+    QFETCH(int, noticeKind);
+    QFETCH(QString, viewAfter);
+    QFETCH(int, moved);
+
+    WorkingFolder folder;
+    folder.addScans(3);
+    setStemFields();
+    const QString stem = "АРХ_Д_12_3_45";
+    if (prepare)
+        form->creatorClick();
+    const QStringList plan = [&] {
+        QStringList lines;
+        for (int i = 0; i < table()->lineCount(); ++i)
+            lines << table()->lineText(i);
+        return lines;
+    }();
+    if (breakWith == "remove source")
+        QVERIFY(QFile::remove("FRONT/IMG_2.JPG"));
+    if (breakWith == "block certificate")
+        QVERIFY(QDir().mkpath(CertificatePath(stem))); // a folder where the file goes
+    if (notice == "certificate")
+        notice = CertificateNotWrittenMessage(CertificatePath(stem));
+
+    auto* bar = control<QProgressBar>("ProgressBar1");
+    int barAtNotice = -1;
+    onDialog = [&](QDialog& dialog) {
+        if (dialog.findChildren<QPushButton*>().size() == 1)
+            barAtNotice = bar->value() == bar->maximum() ? 1 : 0;
+    };
+    answer = answerGiven;
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].message, QString("Вы хорошо подумали?"));
+    QCOMPARE(shown[0].width, 400);
+    QCOMPARE(shown[0].kind, int(DialogKind::Confirmation));
+    QCOMPARE(shown.size(), notice.isEmpty() ? 1 : 2);
+    if (!notice.isEmpty()) {
+        QCOMPARE(shown[1].caption, QString(" ФОЛИАНТ"));
+        QCOMPARE(shown[1].message, notice);
+        QCOMPARE(shown[1].kind, noticeKind);
+        // The bar reaches its end before the notice when every file is done.
+        if (prepare)
+            QCOMPARE(barAtNotice, breakWith == "remove source" ? 0 : 1);
+    }
+    QCOMPARE(bar->value(), 0);
+
+    const QStringList movedFiles = QDir(stem).entryList({"*.JPG"}, QDir::Files);
+    QCOMPARE(int(movedFiles.size()), moved);
+    QCOMPARE(int(QDir("FRONT").entryList(QDir::Files).size()),
+             3 - moved - (breakWith == "remove source" ? 1 : 0));
+    QCOMPARE(QDir(stem).exists(), prepare && answerGiven == ResultYes);
+
+    QStringList now;
+    for (int i = 0; i < table()->lineCount(); ++i)
+        now << table()->lineText(i);
+    if (viewAfter == "empty") {
+        QCOMPARE(table()->lineCount(), 0);
+        QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice == RenameSucceededMessage());
+    } else if (viewAfter == "kept") {
+        QCOMPARE(now, plan);
+        QVERIFY(!QFileInfo::exists(CertificatePath(stem)));
+    } else {
+        // Only the certifying sheet is left to be saved.
+        QCOMPARE(now, plan.mid(3));
+        QCOMPARE(now.first(), QString());
+    }
+}
+
+void TestForm1::newJob_data()
+{
+    QTest::addColumn<int>("answerGiven");
+    QTest::addColumn<bool>("settingsFile");
+
+    QTest::newRow("Да, settings file there") << int(ResultYes) << true;
+    QTest::newRow("Да, no settings file yet") << int(ResultYes) << false;
+    QTest::newRow("Нет") << int(ResultNo) << true;
+}
+
+void TestForm1::newJob()
+{
+    QFETCH(int, answerGiven);
+    QFETCH(bool, settingsFile);
+
+    WorkingFolder folder;
+    folder.addScans(2);
+    if (settingsFile) {
+        QFile ini("foliant.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Form1]\r\n");
+    }
+    setStemFields();
+    control<QLineEdit>("list")->setText("1");
+    for (const char* name : {"passlist", "literalist", "oborotlist"})
+        control<ListEditor>(name)->setLines({"5"});
+    form->creatorClick();
+    const int planned = table()->lineCount();
+    answer = answerGiven;
+    QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
+
+    const bool yes = answerGiven == ResultYes;
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].message, QString("Будут очищены поля Фонд, Опись, Дело, строки с\n"
+                                       "пропущенными, литерными и оборотными ноиерами листов.\n\nПродолжать?"));
+    QCOMPARE(shown[0].width, 450);
+    const bool backedUp = yes && settingsFile;
+    QCOMPARE(shown.size(), backedUp ? 2 : 1);
+    if (backedUp) {
+        QCOMPARE(shown[1].caption, QString("ФОЛИАНТ"));
+        QCOMPARE(shown[1].message, QString("Резервная копия создана."));
+        QCOMPARE(shown[1].kind, int(DialogKind::Information));
+    }
+    QCOMPARE(QFileInfo::exists(BackupFileName("АРХ_Д_12_3_45")), backedUp);
+
+    QCOMPARE(table()->lineCount(), yes ? 0 : planned);
+    for (const char* name : {"fond", "Opic", "delo"})
+        QCOMPARE(control<QLineEdit>(name)->text().isEmpty(), yes);
+    for (const char* name : {"passlist", "literalist", "oborotlist"})
+        QCOMPARE(control<ListEditor>(name)->lines(), yes ? QStringList() : QStringList{"5"});
+    if (yes)
+        QCOMPARE(form->focusWidget(), control("fond"));
+    QCOMPARE(control<QLineEdit>("prefix")->text(), QString("АРХ"));
+    QCOMPARE(control<QLineEdit>("list")->text(), QString("1"));
+    QCOMPARE(control<QLineEdit>("front")->text(), QString("FRONT"));
+
+    if (yes) {
+        // An editor left with no line holds lines again once something is typed.
+        auto* passlist = control<ListEditor>("passlist");
+        QTest::keyClicks(passlist, "7");
+        QCOMPARE(passlist->lines(), QStringList{"7"});
+        QCOMPARE(form->jobFields().literalist, QStringList());
+    }
+}
+
+void TestForm1::doubleClickOpens_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("opened"); // file name of the opened source, empty for nothing
+
+    QTest::newRow("first plan line") << 0 << "IMG_1.JPG";
+    QTest::newRow("last plan line") << 2 << "IMG_3.JPG";
+    QTest::newRow("empty line before the certifying sheet") << 3 << "";
+    QTest::newRow("certifying-sheet line") << 4 << "";
+    QTest::newRow("empty view") << -1 << "";
+}
+
+void TestForm1::doubleClickOpens()
+{
+    QFETCH(int, line);
+    QFETCH(QString, opened);
+
+    WorkingFolder folder;
+    folder.addScans(3);
+    QStringList paths;
+    form->fileOpener = [&paths](const QString& path) { paths << path; };
+    QPoint at(20, 5);
+    if (line >= 0) {
+        form->creatorClick();
+        QVERIFY(table()->lineCount() > line);
+        const QTextCursor cursor(table()->document()->findBlockByNumber(line));
+        at = table()->cursorRect(cursor).center() + QPoint(3, 0);
+    }
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, at);
+
+    if (opened.isEmpty()) {
+        QVERIFY2(paths.isEmpty(), qPrintable(paths.join(';')));
+    } else {
+        QCOMPARE(table()->caretLine(), line);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(QFileInfo(paths[0]).fileName(), opened);
+        QVERIFY(QFileInfo(paths[0]).isFile());
+    }
+}
+
+void TestForm1::selectFront_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");  // relative to the working folder; empty: cancelled
+    QTest::addColumn<QString>("start");   // where the choice starts, relative to the working folder
+    QTest::addColumn<QString>("result");  // the text of `front` afterwards ("$" + path: the chosen folder)
+
+    QTest::newRow("folder chosen") << "FRONT" << "SCANS" << "FRONT" << "$SCANS";
+    QTest::newRow("cancelled") << "FRONT" << "" << "FRONT" << "FRONT";
+    QTest::newRow("cancelled, empty field") << "" << "" << "." << "";
+    QTest::newRow("missing folder") << "NOPE" << "" << "." << "NOPE";
+}
+
+void TestForm1::selectFront()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, start);
+    QFETCH(QString, result);
+
+    WorkingFolder folder;
+    QVERIFY(QDir().mkpath("FRONT") && QDir().mkpath("SCANS"));
+    const QDir here = QDir::current();
+    auto* front = control<QLineEdit>("front");
+    front->setText(typed);
+    QString title, startedIn;
+    form->folderChooser = [&](QWidget*, const QString& t, const QString& s) {
+        title = t;
+        startedIn = s;
+        return chosen.isEmpty() ? QString() : here.absoluteFilePath(chosen);
+    };
+    QTest::mouseClick(control<QPushButton>("selectFront"), Qt::LeftButton);
+
+    QCOMPARE(title, QString("Выберите каталог исходных файлов"));
+    QCOMPARE(QDir(startedIn).canonicalPath(), QDir(here.absoluteFilePath(start)).canonicalPath());
+    if (result.startsWith('$'))
+        result = QDir::toNativeSeparators(here.absoluteFilePath(result.mid(1)));
+    QCOMPARE(front->text(), result);
+}
+
+void TestForm1::helpShowsOneAboutWindow()
+{
+    TForm2 about;
+    about.setMainWindow(form.get());
+    form->setAboutWindow(&about);
+    const int windows = int(QApplication::topLevelWidgets().size());
+    QVERIFY(!about.isVisible());
+    QTest::mouseClick(control<QPushButton>("help"), Qt::LeftButton);
+    QVERIFY(about.isVisible());
+    QVERIFY(form->isVisible()); // not modal: both stay
+    QTest::mouseClick(control<QPushButton>("help"), Qt::LeftButton);
+    QVERIFY(about.isVisible());
+    QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
+}
+
+void TestForm1::settingsSurviveRestart()
+{
+    WorkingFolder folder;
+    {
+        TForm1 first;
+        first.findChild<QLineEdit*>("fond")->setText(" 12 ");
+        first.findChild<QLineEdit*>("viddoc")->setText("О");
+        first.findChild<QLineEdit*>("front")->setText("SCANS");
+        first.findChild<QCheckBox*>("lzok")->setChecked(false);
+        first.findChild<QComboBox*>("vidnum")->setCurrentIndex(2);
+        first.findChild<ListEditor*>("passlist")->setLines({" 3 4 "});
+        first.findChild<ListEditor*>("literalist")->clearLines();
+        first.resize(900, 400);
+        first.show();
+        QVERIFY(first.close());
+
+        QFile ini("foliant.ini");
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        ini.close();
+        QVERIFY(saved.contains("\r\nfond_Text=12\r\n"));
+        QVERIFY(saved.contains("\r\nForm1_Width=900\r\n"));
+        QVERIFY(saved.endsWith("[TApplication.Form1.passlist_Lines]\r\nCount=1\r\nItem0= 3 4\r\n")
+                || saved.endsWith("[TApplication.Form1.passlist_Lines]\r\nCount=1\r\nItem0= 3 4 \r\n"));
+        QVERIFY(!saved.contains("literalist_Lines"));
+        QVERIFY(!saved.contains("viddoc") && !saved.contains("front"));
+
+        // Saved once, at the close: destroying the window does not write again.
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[other]\r\n");
+        ini.close();
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Append));
+        ini.write(saved);
+        ini.close();
+    }
+    QFile ini("foliant.ini");
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().startsWith("[other]"));
+    ini.close();
+
+    TForm1 second;
+    QCOMPARE(second.findChild<QLineEdit*>("fond")->text(), QString("12"));
+    QCOMPARE(second.findChild<QLineEdit*>("viddoc")->text(), QString("Д"));
+    QCOMPARE(second.findChild<QLineEdit*>("front")->text(), QString("FRONT"));
+    QVERIFY(!second.findChild<QCheckBox*>("lzok")->isChecked());
+    QCOMPARE(second.findChild<QComboBox*>("vidnum")->currentIndex(), 2);
+    QCOMPARE(second.findChild<ListEditor*>("passlist")->lines(), QStringList{"3 4"});
+    QCOMPARE(second.findChild<ListEditor*>("literalist")->lines(), QStringList{QString()});
+    QCOMPARE(second.width(), 900);
+    QCOMPARE(second.height(), 400);
+}
+
+void TestForm1::unwritableSettingsAtClose()
+{
+    WorkingFolder folder;
+    QVERIFY(QDir().mkdir("foliant.ini")); // a folder where the settings file should be
+    TForm1 window;
+    window.show();
+    shown.clear();
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().caption, DialogCaption());
+    QVERIFY2(shown.first().message.contains("foliant.ini"), qPrintable(shown.first().message));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
