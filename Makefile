@@ -12,7 +12,7 @@ PACKAGES = cmake make g++ pkg-config \
            qtbase5-dev qtbase5-dev-tools \
            libbenchmark-dev \
            fonts-liberation fonts-dejavu-core \
-           xvfb xauth x11-utils xdotool imagemagick xdg-utils
+           xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils
 
 .PHONY: all deps build build-qt5 run test test-qt6 test-qt5 bench demo clean
 

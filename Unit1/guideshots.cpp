@@ -189,7 +189,6 @@ bool TakePicture(const Example& example, const QString& outputFolder)
         table->verticalScrollBar()->setValue(0);
         table->horizontalScrollBar()->setValue(0);
         QApplication::processEvents();
-        qDebug() << table->verticalScrollBar()->value() << table->verticalScrollBar()->maximum() << table->verticalScrollBar()->isVisible();
 
         if (!notice.isEmpty() || table->toPlainText().isEmpty()) {
             PrintError(QStringLiteral("%1: Подготовить не дала плана: %2")

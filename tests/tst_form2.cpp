@@ -261,6 +261,20 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // Closing the main window ends the program even while the About window is open.
+    void closingMainWindowEndsProgram()
+    {
+        QWidget mainWindow;
+        TForm2 about;
+        about.setMainWindow(&mainWindow);
+        mainWindow.show();
+        about.showAbout();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        mainWindow.close();
+        QTRY_COMPARE(lastClosed.count(), 1);
+    }
+
     // Help on the main window: shows the one About window; pressed again while it is open, it
     // brings that window to the front and opens no second one.
     void helpShowsTheOneAboutWindow()

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs inside Xvfb: types a job into the real window with the keyboard and renames it.
+set -euo pipefail
+app="$1"
+closer="$2"
+
+"$app" &
+pid=$!
+fail() { echo "FAIL: $*"; kill -9 "$pid" 2>/dev/null || true; exit 1; }
+
+title="ФОЛИАНТ - листовёрстка"
+win=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || fail "no main window"
+xdotool windowfocus --sync "$win"
+sleep 1
+
+key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
+typed() { xdotool type --delay 80 "$1"; sleep 0.3; }
+dialog() { # waits for a dialog captioned " ФОЛИАНТ" and gives it the keyboard
+    local d
+    d=$(timeout 15 xdotool search --sync --onlyvisible --name "^ ФОЛИАНТ\$" | head -n 1) || fail "no dialog: $1"
+    xdotool windowfocus --sync "$d"
+    sleep 0.5
+}
+
+# The first stop of the tab order is isPrefix; then prefix, viddoc, fond, Opic, delo.
+key Tab
+typed "ARH"
+key Tab            # viddoc keeps "Д"
+key Tab
+typed "12"
+key Tab
+typed "3"
+key Tab
+typed "45"
+key Return         # Enter in a field runs "Подготовить"
+
+# delo -> vidnum, razvorot, rezhim, ext, list, lzok, addzero, creator, renamer
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab
+key space          # "Переименовать"
+dialog "Вы хорошо подумали?"
+key Tab            # the focus starts on "Нет"; Tab moves it to "Да"
+key space
+dialog "outcome"
+key Return         # the success notice
+
+/usr/bin/python3 "$closer" "$win"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the window did not close"
+wait "$pid" || fail "the program ended with status $?"
+exit 0
