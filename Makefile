@@ -39,7 +39,7 @@ build-qt5: deps
 	cmake --build $(BUILD_QT5) -j$(JOBS)
 
 demo: build
-	$(BUILD)/bin/foliant-demo $(DEMO)
+	$(BUILD)/bin/foliant-guideshots --demo $(DEMO)
 
 # Starts the window in the demo working folder (FRONT holds a dozen sample scans).
 run: demo

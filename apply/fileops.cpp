@@ -24,14 +24,14 @@ QString partName(const QString& target)
     return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;
 }
 
-// Copies `source` completely (time set, flushed, size checked) to a new part file beside
-// `target`; *part is its name.
-bool copyToPartFile(const QString& source, const QString& target, QString* part)
+// Copies `source` completely (time set, size checked, flushed when asked) to a new part file
+// beside `target`; *part is its name.
+bool copyToPartFile(const QString& source, const QString& target, bool flush, QString* part)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         *part = partName(target);
         bool taken = false;
-        if (PlatformCopyToNewFile(source, *part, &taken))
+        if (PlatformCopyToNewFile(source, *part, flush, &taken))
             return true;
         if (!taken)
             return false;
@@ -46,7 +46,7 @@ bool moveAcrossFileSystems(const QString& source, const QString& target)
     if (QFileInfo::exists(target)) // the final rename checks again; this spares the copy
         return false;
     QString part;
-    if (!copyToPartFile(source, target, &part))
+    if (!copyToPartFile(source, target, true, &part))
         return false;
     bool crossDevice = false;
     if (!PlatformRenameNoReplace(part, target, &crossDevice)) {
@@ -78,8 +78,10 @@ bool CopyFileReplace(const QString& source, const QString& target)
 {
     if (source.isEmpty() || target.isEmpty())
         return false;
+    // The source stays, so a crash cannot lose the scan: the copy is not flushed, which keeps it
+    // as fast as the system's own copy. It still never appears half-written under its name.
     QString part;
-    if (!copyToPartFile(source, target, &part))
+    if (!copyToPartFile(source, target, false, &part))
         return false;
     if (!PlatformRenameReplace(part, target)) {
         PlatformRemoveFile(part);

@@ -15,10 +15,11 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
 bool PlatformRenameReplace(const QString& source, const QString& target, QString* error = nullptr);
 
 // Creates `target` (which must not exist yet) as a full copy of the regular file `source`,
-// using the system's fast copy path, gives it the source's last-modified time, checks its size
-// and flushes it to the disk. When `target` already exists nothing is changed and *nameTaken
-// is set to true. On any other failure the partly written `target` is removed again.
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* nameTaken,
+// using the system's fast copy path, gives it the source's last-modified time and checks its
+// size; with `flush` it also waits until the copy is on the disk (needed before a source is
+// removed). When `target` already exists nothing is changed and *nameTaken is set to true. On any
+// other failure the partly written `target` is removed again.
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
                            QString* error = nullptr);
 
 // Flushes a folder's entries (a rename into it) to the disk, where the system needs that.

@@ -192,7 +192,7 @@ bool PlatformRenameReplace(const QString& source, const QString& target, QString
     return fail(error, errno);
 }
 
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* nameTaken,
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
                            QString* error)
 {
     if (nameTaken)
@@ -247,7 +247,7 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* n
 #else
         times[1] = srcNow.st_mtim;
 #endif
-        if (::futimens(out, times) != 0 || ::fsync(out) != 0) {
+        if (::futimens(out, times) != 0 || (flush && ::fsync(out) != 0)) {
             ok = false;
             code = errno;
         }

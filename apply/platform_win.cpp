@@ -54,7 +54,7 @@ bool PlatformRenameReplace(const QString& source, const QString& target, QString
     return fail(error, ::GetLastError());
 }
 
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* nameTaken,
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
                            QString* error)
 {
     if (nameTaken)
@@ -103,7 +103,7 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool* n
         }
         if (code == ERROR_SUCCESS && !::SetFileTime(file, nullptr, nullptr, &info.ftLastWriteTime))
             code = ::GetLastError();
-        if (code == ERROR_SUCCESS && !::FlushFileBuffers(file))
+        if (code == ERROR_SUCCESS && flush && !::FlushFileBuffers(file))
             code = ::GetLastError();
         if (!::CloseHandle(file) && code == ERROR_SUCCESS)
             code = ::GetLastError();

@@ -270,9 +270,15 @@ private slots:
         mainWindow.show();
         about.showAbout();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-        mainWindow.close();
-        QTRY_COMPARE(lastClosed.count(), 1);
+
+        bool stillRunning = false;
+        QTimer::singleShot(0, &mainWindow, &QWidget::close);
+        QTimer::singleShot(30000, qApp, [&stillRunning] {
+            stillRunning = true;
+            QCoreApplication::quit();
+        });
+        QApplication::exec(); // returns when the last window that ends the program closes
+        QVERIFY(!stillRunning);
     }
 
     // Help on the main window: shows the one About window; pressed again while it is open, it
