@@ -1,16 +1,20 @@
 // Rename and copy of a whole plan against the bare system operations on the same files:
 // - move mode: RenamePlan over 5,000 small files vs. a plain loop of the no-replace rename;
-// - copy mode: RenamePlan over 200 files of 5 MB vs. `cp -p` (and `cp -p` followed by `sync`
-//   of the copies, which is what our copy guarantees: every copy is on the disk before it
-//   takes its name).
+// - copy mode: RenamePlan over 200 files of 5 MB vs. `cp -p` (and, for scale, `cp -p` followed
+//   by `sync` of the copies);
+// - both again from the window offscreen: Rename pressed with its progress bar repainting.
 
 #include "apply/platform.h"
 #include "apply/renameplan.h"
+#include "foliantmain/dialogs.h"
+#include "foliantmain/form1.h"
 #include "plan/planview.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -202,6 +206,51 @@ void BM_CpPreserveThenSync(benchmark::State& state)
     copyWithCp(state, true);
 }
 
+// Rename from the window: Prepare (not timed) fills the plan view, then "Переименовать" is
+// pressed and answered "Да"; the progress bar repaints as it goes.
+void windowRename(benchmark::State& state, int count, const QByteArray& content, bool copy)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    SetDialogAnswerer([](QDialog&) { return int(ResultYes); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(QStringLiteral("АРХ_Д_12_3_45")).removeRecursively();
+        QDir(QStringLiteral("FRONT")).removeRecursively();
+        const bool made = makeFiles(count, content);
+        TForm1 window;
+        window.findChild<QLineEdit*>(QStringLiteral("prefix"))->setText(QStringLiteral("АРХ"));
+        window.findChild<QLineEdit*>(QStringLiteral("fond"))->setText(QStringLiteral("12"));
+        window.findChild<QLineEdit*>(QStringLiteral("Opic"))->setText(QStringLiteral("3"));
+        window.findChild<QLineEdit*>(QStringLiteral("delo"))->setText(QStringLiteral("45"));
+        window.findChild<QCheckBox*>(QStringLiteral("withcopy"))->setChecked(copy);
+        window.show();
+        window.creatorClick();
+        settleDisk();
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("could not make the files");
+        window.renamerClick();
+        state.PauseTiming();
+        QFile::remove(QStringLiteral("foliant.ini"));
+        state.ResumeTiming();
+    }
+    SetDialogAnswerer(nullptr);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_WindowRenameMove(benchmark::State& state)
+{
+    windowRename(state, SmallFiles, QByteArray(2048, 's'), false);
+}
+
+void BM_WindowRenameCopy(benchmark::State& state)
+{
+    windowRename(state, LargeFiles, QByteArray(LargeSize, 'c'), true);
+    state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
+}
+
 } // namespace
 
 BENCHMARK(BM_RenamePlanMove)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -209,13 +258,17 @@ BENCHMARK(BM_BareRenameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenamePlanCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CpPreserve)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CpPreserveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WindowRenameMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WindowRenameCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -4,7 +4,6 @@
 
 #include <io.h>
 #include <cstdio>
-#include <string>
 
 bool StdinIsTerminal()
 {
@@ -23,14 +22,7 @@ bool ReadStdinLine(QString* line)
         *line = QString::fromWCharArray(buffer, int(read)).trimmed();
         return true;
     }
-    std::string bytes;
-    int c = 0;
-    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
-        bytes.push_back(char(c));
-    if (c == EOF && bytes.empty())
-        return false;
-    *line = QString::fromUtf8(bytes.data(), int(bytes.size())).trimmed();
-    return true;
+    return ReadUtf8Line(stdin, line);
 }
 
 void PrepareConsoleOutput()
