@@ -217,7 +217,7 @@ bool confirmed()
     if (!ReadStdinLine(&answer))
         return false;
     answer = answer.toLower();
-    return answer == QLatin1String("да") || answer == QLatin1String("д") || answer == QLatin1String("y")
+    return answer == QStringLiteral("да") || answer == QStringLiteral("д") || answer == QLatin1String("y")
         || answer == QLatin1String("yes");
 }
 

@@ -4,6 +4,7 @@
 #include "planfixture.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 struct Run {
@@ -38,6 +39,8 @@ private slots:
     void settingsFileGivesDefaults();
     void renameWithYes();
     void renameNeedsConfirmation();
+    void renameAsksOnTerminal_data();
+    void renameAsksOnTerminal();
 };
 
 void TestCli::prepareWorkedExample()
@@ -140,6 +143,45 @@ void TestCli::renameNeedsConfirmation()
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains(QStringLiteral("--yes")));
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 2);
+}
+
+void TestCli::renameAsksOnTerminal_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("left"); // scans left in FRONT
+    QTest::newRow("да") << QByteArray("да\n") << 0 << 0;
+    QTest::newRow("Да with blanks") << QByteArray(" Да \n") << 0 << 0;
+    QTest::newRow("нет") << QByteArray("нет\n") << 1 << 2;
+    QTest::newRow("end of input") << QByteArray() << 1 << 2;
+}
+
+void TestCli::renameAsksOnTerminal()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, exitCode);
+    QFETCH(int, left);
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("no `script` command to give foliant-cli a terminal");
+    WorkingFolder work;
+    work.addScans(2);
+    // `script` runs the program on a pseudo-terminal and passes our input to it.
+    const QString command = QStringLiteral("'" FOLIANT_BIN_DIR "/foliant-cli' rename fond=1; echo \"exit=$?\"");
+    const Run r = [&] {
+        QProcess p;
+        p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        p.waitForStarted();
+        p.write(answer);
+        if (answer.isEmpty())
+            p.write("\x04"); // end of input on the terminal
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString()};
+    }();
+    QVERIFY2(r.out.contains(QStringLiteral("Вы хорошо подумали?")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("exit=%1").arg(exitCode)), qPrintable(r.out));
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), left);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
