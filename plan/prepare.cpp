@@ -50,7 +50,8 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
         return error(e.message());
     }
 
-    QStringList files = ListSourceFiles(fields.front, fields.ext);
+    QHash<QString, qint64> sizes;
+    QStringList files = ListSourceFiles(fields.front, fields.ext, &sizes);
     if (files.isEmpty())
         return {PrepareResult::Notice, NoSourceFilesMessage()};
     SortNaturally(files);
@@ -99,7 +100,7 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
     bool completed = true;
     const int last = int(files.size()) - 1;
     for (int index = 0; index <= last; ++index) {
-        totalSize += SourceFileSize(files.at(index));
+        totalSize += sizes.value(files.at(index));
         QString current;
         if (index == last && fields.lzok) {
             current = QStringLiteral("лз");
@@ -142,7 +143,7 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
                 break;
             }
             ++index;
-            totalSize += SourceFileSize(files.at(index));
+            totalSize += sizes.value(files.at(index));
             const QString reversePart = F(current) + QStringLiteral("_2");
             if (!addLine(files.at(index), reversePart))
                 return duplicate(files.at(index), reversePart);

@@ -5,6 +5,11 @@
 
 QStringList ListSourceFiles(const QString& front, const QString& ext)
 {
+    return ListSourceFiles(front, ext, nullptr);
+}
+
+QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, qint64>* sizes)
+{
     const QStringList masks = (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     // "A;B" lists both folders; an empty text lists the working folder.
     const QStringList folders = front.isEmpty() ? QStringList{QString()}
@@ -16,17 +21,14 @@ QStringList ListSourceFiles(const QString& front, const QString& ext)
         if (!dir.exists())
             continue;
         // Without QDir::CaseSensitive the masks match regardless of letter case.
-        const QStringList names = dir.entryList(masks, QDir::Files | QDir::Hidden | QDir::System,
-                                                QDir::Unsorted);
+        const QFileInfoList files = dir.entryInfoList(masks, QDir::Files | QDir::Hidden | QDir::System,
+                                                      QDir::Unsorted);
         const QString prefix = folder.isEmpty() ? QString() : folder + QDir::separator();
-        for (const QString& name : names)
-            entries.append(prefix + name);
+        for (const QFileInfo& file : files) {
+            entries.append(prefix + file.fileName());
+            if (sizes)
+                sizes->insert(entries.last(), file.size());
+        }
     }
     return entries;
-}
-
-qint64 SourceFileSize(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? info.size() : 0;
 }

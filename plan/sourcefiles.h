@@ -1,6 +1,7 @@
 #pragma once
 // The listing of source files for Prepare.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,5 +11,5 @@
 // folder with bare names. A folder that does not exist gives nothing.
 QStringList ListSourceFiles(const QString& front, const QString& ext);
 
-// The size in bytes of a listed file, 0 when it cannot be looked up.
-qint64 SourceFileSize(const QString& path);
+// The same listing with each file's size in bytes, read from the same directory entries.
+QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, qint64>* sizes);
