@@ -2,14 +2,12 @@
 
 #include "Unit1/form2.h"
 #include "app/singleinstance.h"
+#include "apply/filenames.h"
 #include "foliantmain/form1.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-#include <QTextCodec>
-#endif
 
 #include <cstdio>
 
@@ -44,10 +42,7 @@ void PrintLine(std::FILE* stream, const QString& text)
 
 int main(int argc, char* argv[])
 {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Cyrillic file names must survive a C locale.
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-#endif
+    UseUtf8FileNames();
     QApplication app(argc, argv);
     const int exitDelay = ScriptedExitDelay();
 
