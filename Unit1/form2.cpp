@@ -1,4 +1,5 @@
 #include "Unit1/form2.h"
+#include "foliantmain/programfont.h"
 
 #include "ui_form2.h"
 
@@ -65,11 +66,7 @@ TForm2::TForm2(QWidget* parent)
     // Closing the main window ends the program even while this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    // The same face as the main window: the system's own on Windows, one of its metrics elsewhere.
-    QFont base = font();
-    base.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    base.setPixelSize(12);
-    setFont(base);
+    setFont(ProgramFont(font())); // the same face as the main window
 
     QPalette band = Shape1->palette();
     band.setColor(QPalette::Window, Qt::white);

@@ -4,6 +4,7 @@
 #include "apply/backup.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/programfont.h"
 #include "foliantmain/tooltipswitch.h"
 #include "foliantmain/widgetpropertyhost.h"
 #include "plan/prepare.h"
@@ -92,11 +93,7 @@ void TForm1::saveSettings(bool tellOperator)
 
 void TForm1::setUpControls()
 {
-    // The layout is fixed in pixels, so is the window's font: 12 pixels of the system's own face
-    // on Windows, a face of the same metrics elsewhere (a wider one would cut the captions off).
-    QFont base = font();
-    base.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    base.setPixelSize(12);
+    const QFont base = ProgramFont(font());
     setFont(base);
 
     QFont field = base;

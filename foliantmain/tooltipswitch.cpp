@@ -7,22 +7,21 @@
 
 namespace {
 
+bool g_enabled = true;
+
 // Eats the tool-tip requests of every widget while the tool tips are off.
 class ToolTipGate : public QObject {
 public:
     using QObject::QObject;
-    bool enabled = true;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!enabled && event->type() == QEvent::ToolTip)
+        if (!g_enabled && event->type() == QEvent::ToolTip)
             return true;
         return QObject::eventFilter(watched, event);
     }
 };
-
-bool g_enabled = true;
 
 ToolTipGate* gate()
 {
@@ -30,7 +29,6 @@ ToolTipGate* gate()
     if (!instance && QCoreApplication::instance()) {
         // Lives as long as the application; removed with it.
         instance = new ToolTipGate(QCoreApplication::instance());
-        instance->enabled = g_enabled;
         QCoreApplication::instance()->installEventFilter(instance);
         QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { instance = nullptr; });
     }
@@ -42,8 +40,7 @@ ToolTipGate* gate()
 void SetToolTipsEnabled(bool enabled)
 {
     g_enabled = enabled;
-    if (ToolTipGate* g = gate())
-        g->enabled = enabled;
+    gate(); // installed with the first switch
     if (!enabled)
         QToolTip::hideText();
 }

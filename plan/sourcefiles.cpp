@@ -3,11 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-QStringList ListSourceFiles(const QString& front, const QString& ext)
-{
-    return ListSourceFiles(front, ext, nullptr);
-}
-
 QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, qint64>* sizes)
 {
     const QStringList masks = (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts);

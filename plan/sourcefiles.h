@@ -8,8 +8,6 @@
 // Files (no folders) directly in the folder `front` whose names match "*." + ext without regard
 // to letter case. The folder text and the mask are each split at ";". Each entry is the folder
 // text, the platform's path separator and the file name; an empty folder text lists the working
-// folder with bare names. A folder that does not exist gives nothing.
-QStringList ListSourceFiles(const QString& front, const QString& ext);
-
-// The same listing with each file's size in bytes, read from the same directory entries.
-QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, qint64>* sizes);
+// folder with bare names. A folder that does not exist gives nothing. When asked, each file's
+// size in bytes is read from the same directory entries.
+QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, qint64>* sizes = nullptr);

@@ -6,6 +6,7 @@
 #include "apply/fileops.h"
 #include "apply/renameplan.h"
 #include "plan/planview.h"
+#include "planfixture.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -68,17 +69,6 @@ QStringList leftoverParts(const QString& root)
     }
     return found;
 }
-
-// Runs a test body in another working folder and comes back.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString& path) : m_old(QDir::currentPath()) { m_ok = QDir::setCurrent(path); }
-    ~WorkingFolder() { QDir::setCurrent(m_old); }
-    bool ok() const { return m_ok; }
-private:
-    QString m_old;
-    bool m_ok = false;
-};
 
 struct ProgressLog {
     QList<int> maximums;
@@ -274,10 +264,7 @@ void TestApply::textLines()
 
 void TestApply::workedExample()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WorkingFolder cwd(dir.path());
-    QVERIFY(cwd.ok());
+    WorkingFolder work;
     QVERIFY(QDir().mkdir(QStringLiteral("FRONT")));
 
     const QString stem = QStringLiteral("АРХ_Д_12_3_45");
@@ -409,10 +396,7 @@ void TestApply::renameOutcomes()
     QFETCH(QString, placed);
     QFETCH(QString, left);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WorkingFolder cwd(dir.path());
-    QVERIFY(cwd.ok());
+    WorkingFolder work;
     QVERIFY(QDir().mkdir(QStringLiteral("FRONT")));
     for (const QChar c : QStringLiteral("abc"))
         QVERIFY(writeFile(QStringLiteral("FRONT/%1.JPG").arg(c), "scan " + QString(c).toUtf8(), SourceTime));
@@ -485,7 +469,7 @@ void TestApply::renameOutcomes()
         QCOMPARE(readFile(stem), QByteArray("blocker"));
     else if (!stem.isEmpty())
         QVERIFY(QFileInfo(stem).isDir());
-    QCOMPARE(leftoverParts(dir.path()), QStringList());
+    QCOMPARE(leftoverParts(work.path()), QStringList());
 }
 
 void TestApply::backup_data()
@@ -506,10 +490,7 @@ void TestApply::backup()
     QFETCH(bool, settingsExist);
     QFETCH(bool, backupExists);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WorkingFolder cwd(dir.path());
-    QVERIFY(cwd.ok());
+    WorkingFolder work;
     const QString settings = QStringLiteral("foliant.ini");
     const QByteArray content("[Form1]\r\nfond=12\r\n");
     const QByteArray old(300, 'o');
@@ -530,7 +511,7 @@ void TestApply::backup()
         QCOMPARE(readFile(name), old);
         QVERIFY(!QFileInfo::exists(settings));
     }
-    QCOMPARE(leftoverParts(dir.path()), QStringList());
+    QCOMPARE(leftoverParts(work.path()), QStringList());
 }
 
 void TestApply::sourcePathOfPlanLine_data()
@@ -555,10 +536,7 @@ void TestApply::sourcePathOfPlanLine()
 
 void TestApply::openWithAssociatedProgram()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    WorkingFolder cwd(dir.path());
-    QVERIFY(cwd.ok());
+    WorkingFolder work;
 
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
@@ -571,7 +549,7 @@ void TestApply::openWithAssociatedProgram()
 
     QCOMPARE(recorder.urls.size(), 1);
     QVERIFY(recorder.urls[0].isLocalFile());
-    QCOMPARE(recorder.urls[0].toLocalFile(), QDir(dir.path()).absoluteFilePath(relative));
+    QCOMPARE(recorder.urls[0].toLocalFile(), QDir(work.path()).absoluteFilePath(relative));
 }
 
 QTEST_MAIN(TestApply)
