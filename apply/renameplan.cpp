@@ -1,7 +1,7 @@
 #include "renameplan.h"
 
 #include "fileops.h"
-#include "plan/planview.h"
+#include "plan/plan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +62,7 @@ bool IsBareFileName(const QString& name)
 
 } // namespace
 
-RenameResult RenamePlan(const PlanView& view, const QString& stem, bool lzok,
+RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress)
 {
     RenameResult result;
@@ -75,22 +75,17 @@ RenameResult RenamePlan(const PlanView& view, const QString& stem, bool lzok,
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         QDir().mkdir(folder); // a failure shows in the moves into it
 
-    const int lineCount = view.lineCount();
+    const int lineCount = plan.viewLineCount();
     const int maximum = qMax(0, lineCount - 1);
     setPosition(0);
     if (progress.setMaximum)
         progress.setMaximum(maximum);
 
-    const QString separator = PlanSeparator();
     bool allDone = true;
     int i = 0;
-    for (; i < lineCount; ++i) {
-        const QString line = view.lineText(i);
-        const int at = line.indexOf(separator);
-        if (at < 0)
-            break;
-        const QString source = line.left(at);
-        const QString newName = line.mid(at + separator.size());
+    for (; i < plan.entries.size(); ++i) {
+        const QString& source = plan.entries.at(i).source;
+        const QString& newName = plan.entries.at(i).newName;
         const bool copy = withCopy && withCopy();
         bool ok = false;
         if (IsBareFileName(newName)) {
@@ -110,10 +105,8 @@ RenameResult RenamePlan(const PlanView& view, const QString& stem, bool lzok,
 
     result.kind = RenameResult::Succeeded;
     if (lzok) {
-        // Line i is the empty line that opens the block; the block's text follows it.
-        QStringList lines;
-        for (int j = i + 1; j < lineCount; ++j)
-            lines.append(view.lineText(j));
+        // The block opens with an empty line; its text follows it.
+        const QStringList lines = plan.certificate.mid(1);
         result.certificatePath = CertificatePath(stem);
         if (!WriteTextLinesAtomic(result.certificatePath, lines, &result.certificateError))
             result.kind = RenameResult::CertificateNotWritten;

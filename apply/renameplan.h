@@ -5,7 +5,7 @@
 #include <QVector>
 #include <functional>
 
-class PlanView;
+struct Plan;
 
 QString NotPreparedMessage();          // "Не выполнена подготовка данных."
 QString RenameSucceededMessage();      // "Опереция переименования успешно завершена."
@@ -31,14 +31,16 @@ struct RenameResult {
         CertificateNotWritten     // every line done, the certifying-sheet file could not be written
     };
     Kind kind = Failed;
-    int planLines = 0;          // index of the first line that is not a plan line
-    QVector<bool> lineOk;       // outcome of each plan line, in view order
+    int planLines = 0;          // number of plan lines carried out (the view index of the first
+                                // line that is not a plan line)
+    QVector<bool> lineOk;       // outcome of each plan line, in plan order
     QString certificatePath;    // set when the file was to be written
     QString certificateError;   // why it was not written
 };
 
-// Steps after the question and the empty-view check: creates the output folder, moves or
-// copies every plan line (withCopy is asked per line), writes the certifying-sheet file when
-// lzok is set and every line succeeded. Reports progress through `progress`.
-RenameResult RenamePlan(const PlanView& view, const QString& stem, bool lzok,
+// Steps after the question and the empty-plan check: creates the output folder, moves or
+// copies every entry of the plan exactly as Prepare made it (withCopy is asked per line), writes
+// the certifying-sheet block of the plan to its file when lzok is set and every line succeeded.
+// Progress counts the lines of the plan view (plan lines and the block).
+RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress = {});

@@ -8,6 +8,7 @@
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
+#include "plan/plan.h"
 #include "plan/planview.h"
 
 #include <benchmark/benchmark.h>
@@ -50,12 +51,16 @@ bool makeFiles(int count, const QByteArray& content)
     return true;
 }
 
-StringListPlanView makePlan(int count)
+Plan makePlan(int count)
 {
-    StringListPlanView view;
-    for (int n = 1; n <= count; ++n)
-        view.appendLine(sourceName(n) + PlanSeparator() + newName(n));
-    return view;
+    Plan plan;
+    for (int n = 1; n <= count; ++n) {
+        PlanEntry entry;
+        entry.source = sourceName(n);
+        entry.newName = newName(n);
+        plan.entries.append(entry);
+    }
+    return plan;
 }
 
 // A scratch working folder for one benchmark.
@@ -93,7 +98,7 @@ void BM_RenamePlanMove(benchmark::State& state)
     Scratch scratch;
     if (!scratch.ok())
         return state.SkipWithError("no scratch folder");
-    const StringListPlanView view = makePlan(SmallFiles);
+    const Plan view = makePlan(SmallFiles);
     const QByteArray content(2048, 's');
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,7 +162,7 @@ void BM_RenamePlanCopy(benchmark::State& state)
     Scratch scratch;
     if (!scratch.ok() || !makeFiles(LargeFiles, largeContent()))
         return state.SkipWithError("cannot create the source files");
-    const StringListPlanView view = makePlan(LargeFiles);
+    const Plan view = makePlan(LargeFiles);
     for (auto _ : state) {
         state.PauseTiming();
         QDir(Stem).removeRecursively();

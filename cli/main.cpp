@@ -6,8 +6,8 @@
 #include "apply/filenames.h"
 #include "apply/renameplan.h"
 #include "cli/terminal.h"
-#include "foliantmain/jobfieldshost.h"
-#include "foliantmain/settingsstore.h"
+#include "settings/jobfieldshost.h"
+#include "settings/settingsstore.h"
 #include "plan/planview.h"
 #include "plan/prepare.h"
 #include "sheets/jobfields.h"
@@ -186,11 +186,13 @@ bool readFields(const QStringList& assignments, JobFields& fields, QString* prob
 }
 
 // Runs Prepare; on a notice or an error prints it and gives the exit code.
-bool prepare(const JobFields& fields, StringListPlanView& view, int* exitCode)
+bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
 {
-    const PrepareResult result = Prepare(fields, view);
-    if (result.kind == PrepareResult::Done)
+    PrepareResult result = Prepare(fields);
+    if (result.kind == PrepareResult::Done) {
+        plan = result.plan;
         return true;
+    }
     writeOut(stderr, result.message + QLatin1Char('\n'));
     *exitCode = ExitNotice;
     return false;
@@ -202,11 +204,11 @@ int runPrepare(const QStringList& args)
     QString problem;
     if (!readFields(args, fields, &problem))
         return usage(problem);
-    StringListPlanView view;
+    Plan plan;
     int code = ExitOk;
-    if (!prepare(fields, view, &code))
+    if (!prepare(fields, plan, &code))
         return code;
-    writeLines(stdout, view.lines());
+    writeLines(stdout, plan.viewLines());
     return ExitOk;
 }
 
@@ -231,21 +233,21 @@ int runRename(QStringList args)
     if (!yes && !StdinIsTerminal())
         return usage(QStringLiteral("нет терминала, чтобы спросить подтверждение: добавьте ключ --yes"));
 
-    StringListPlanView view;
+    Plan plan;
     int code = ExitOk;
-    if (!prepare(fields, view, &code))
+    if (!prepare(fields, plan, &code))
         return code;
     if (!yes && !confirmed()) {
         // Any answer but "да" ends Rename with nothing done.
         writeOut(stderr, QStringLiteral("Переименование отменено: ничего не изменено.\n"));
         return ExitNotice;
     }
-    if (view.lineCount() == 0) {
+    if (plan.isEmpty()) {
         writeOut(stderr, NotPreparedMessage() + QLatin1Char('\n'));
         return ExitNotice;
     }
 
-    const RenameResult result = RenamePlan(view, BuildNameStem(fields), fields.lzok,
+    const RenameResult result = RenamePlan(plan, BuildNameStem(fields), fields.lzok,
                                            [&fields] { return fields.withcopy; });
     switch (result.kind) {
     case RenameResult::Succeeded:
@@ -254,7 +256,7 @@ int runRename(QStringList args)
     case RenameResult::CertificateNotWritten:
         // The block goes to standard output so that it is not lost.
         writeOut(stderr, CertificateNotWrittenMessage(result.certificatePath) + QLatin1Char('\n'));
-        writeLines(stdout, view.lines().mid(result.planLines + 1));
+        writeLines(stdout, plan.certificate.mid(1));
         return ExitNotice;
     case RenameResult::Failed:
         break;

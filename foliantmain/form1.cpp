@@ -6,7 +6,7 @@
 #include "foliantmain/dialogs.h"
 #include "foliantmain/programfont.h"
 #include "foliantmain/tooltipswitch.h"
-#include "foliantmain/widgetpropertyhost.h"
+#include "settings/widgetpropertyhost.h"
 #include "plan/prepare.h"
 #include "sheets/sheetnames.h"
 
@@ -257,6 +257,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::creatorClick()
 {
     const PrepareResult result = Prepare(jobFields(), *ui->Table);
+    m_plan = result.plan;
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
     else if (result.kind == PrepareResult::Error)
@@ -269,7 +270,7 @@ void TForm1::renamerClick()
                  DialogButtons::YesNo, 400) != ResultYes)
         return;
     PlanTable* table = ui->Table;
-    if (table->lineCount() == 0) {
+    if (m_plan.isEmpty()) {
         ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
     }
@@ -294,7 +295,7 @@ void TForm1::renamerClick()
         }
     };
 
-    const RenameResult result = RenamePlan(*table, stem, ui->lzok->isChecked(),
+    const RenameResult result = RenamePlan(m_plan, stem, ui->lzok->isChecked(),
                                            [this] { return ui->withcopy->isChecked(); }, progress);
     switch (result.kind) {
     case RenameResult::Succeeded:
@@ -302,6 +303,7 @@ void TForm1::renamerClick()
         bar->repaint();
         ShowNotice(DialogCaption(), RenameSucceededMessage(), DialogKind::Information, DialogButtons::Ok);
         table->clear();
+        m_plan.clear();
         break;
     case RenameResult::CertificateNotWritten: {
         bar->setValue(bar->maximum());
@@ -309,11 +311,9 @@ void TForm1::renamerClick()
         ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath), DialogKind::Error,
                    DialogButtons::Ok);
         // The files are done; the view keeps the certifying sheet, which is not on disk yet.
-        QStringList block;
-        for (int i = result.planLines; i < table->lineCount(); ++i)
-            block.append(table->lineText(i));
+        m_plan.entries.clear();
         table->clear();
-        table->appendLines(block);
+        table->appendLines(m_plan.certificate);
         break;
     }
     case RenameResult::Failed:
@@ -337,6 +337,7 @@ void TForm1::cleanClick()
                    DialogButtons::Ok);
 
     ui->Table->clear();
+    m_plan.clear();
     ui->oborotlist->clearLines();
     ui->literalist->clearLines();
     ui->passlist->clearLines();

@@ -3,7 +3,8 @@
 // plan view `Table` and the progress bar.
 
 #include "apply/fileopener.h"
-#include "foliantmain/settingsstore.h"
+#include "plan/plan.h"
+#include "settings/settingsstore.h"
 #include "sheets/jobfields.h"
 
 #include <QPointer>
@@ -24,6 +25,9 @@ public:
 
     // The values of the controls, read now.
     JobFields jobFields() const;
+
+    // The plan that the plan view shows, as Prepare made it; Rename carries out exactly this.
+    const Plan& plan() const { return m_plan; }
 
     // The settings store of the window ("foliant.ini" in the working folder).
     IniPropStorage IniPropStorage1;
@@ -66,6 +70,7 @@ private:
     // Saves the persisted fields once: at the close, or before destruction if never closed.
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;
+    Plan m_plan;
 
     std::unique_ptr<Ui::TForm1> ui;
     QPointer<QWidget> m_about;

@@ -7,6 +7,8 @@
 
 class ListEditor : public QPlainTextEdit {
     Q_OBJECT
+    // The settings store reaches the lines through this property.
+    Q_PROPERTY(QStringList lines READ lines WRITE setLines)
 public:
     explicit ListEditor(QWidget* parent = nullptr);
     // All lines; an empty list when the editor holds no line at all.

@@ -11,8 +11,8 @@ QString CertifyingDateText(const QDate& date)
     return QLocale::system().toString(date, QLocale::ShortFormat);
 }
 
-void AppendCertifyingSheet(PlanView& view, const JobFields& fields, int fileCount, qint64 totalSize,
-                           const QString& letteredLabels, const QDate& date)
+QStringList CertifyingSheetLines(const JobFields& fields, int fileCount, qint64 totalSize,
+                                 const QString& letteredLabels, const QDate& date)
 {
     const QString missing = JobFields::firstLine(fields.passlist);
     const QString reverse = JobFields::firstLine(fields.oborotlist);
@@ -36,5 +36,11 @@ void AppendCertifyingSheet(PlanView& view, const JobFields& fields, int fileCoun
     if (!reverse.isEmpty())
         lines << FormatSheetList(reverse);
     lines << QString() << QStringLiteral("Дата оцифровки: ") + CertifyingDateText(date);
-    view.appendLines(lines);
+    return lines;
+}
+
+void AppendCertifyingSheet(PlanView& view, const JobFields& fields, int fileCount, qint64 totalSize,
+                           const QString& letteredLabels, const QDate& date)
+{
+    view.appendLines(CertifyingSheetLines(fields, fileCount, totalSize, letteredLabels, date));
 }

@@ -25,7 +25,10 @@ QString F(const QString& label)
 
 PrepareResult error(const QString& message)
 {
-    return {PrepareResult::Error, message};
+    PrepareResult result;
+    result.kind = PrepareResult::Error;
+    result.message = message;
+    return result;
 }
 
 } // namespace
@@ -33,7 +36,13 @@ PrepareResult error(const QString& message)
 PrepareResult Prepare(const JobFields& fields, PlanView& view)
 {
     view.clear();
+    PrepareResult result = Prepare(fields);
+    view.appendLines(result.plan.viewLines());
+    return result;
+}
 
+PrepareResult Prepare(const JobFields& fields)
+{
     QString stemPart = BuildNameStem(fields);
     if (!stemPart.isEmpty())
         stemPart += QLatin1Char('_');
@@ -50,10 +59,14 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
         return error(e.message());
     }
 
-    QHash<QString, qint64> sizes;
-    QStringList files = ListSourceFiles(fields.front, fields.ext, &sizes);
-    if (files.isEmpty())
-        return {PrepareResult::Notice, NoSourceFilesMessage()};
+    QHash<QString, SourceFileInfo> infos;
+    QStringList files = ListSourceFiles(fields.front, fields.ext, &infos);
+    if (files.isEmpty()) {
+        PrepareResult notice;
+        notice.kind = PrepareResult::Notice;
+        notice.message = NoSourceFilesMessage();
+        return notice;
+    }
     SortNaturally(files);
 
     const int kind = fields.vidnum;
@@ -73,11 +86,11 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
 
     const QString tail = (fields.isRezhim ? QLatin1Char('_') + fields.rezhimText() : QString())
         + QLatin1Char('.') + fields.ext;
-    const QString separator = PlanSeparator();
     const QString kindMark = QLatin1Char('_') + QString::number(kind);
 
-    QStringList lines;
-    lines.reserve(files.size());
+    PrepareResult result;
+    Plan& plan = result.plan;
+    plan.entries.reserve(files.size());
     QSet<QString> newNames;
     newNames.reserve(files.size());
     auto addLine = [&](const QString& path, const QString& sheetPart) {
@@ -85,7 +98,13 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
         if (newNames.contains(newName))
             return false;
         newNames.insert(newName);
-        lines.append(path + separator + newName);
+        PlanEntry entry;
+        entry.source = path;
+        entry.newName = newName;
+        const SourceFileInfo info = infos.value(path);
+        entry.size = info.size;
+        entry.modifiedMs = info.modifiedMs;
+        plan.entries.append(entry);
         return true;
     };
     auto duplicate = [&](const QString& path, const QString& sheetPart) {
@@ -100,7 +119,7 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
     bool completed = true;
     const int last = int(files.size()) - 1;
     for (int index = 0; index <= last; ++index) {
-        totalSize += sizes.value(files.at(index));
+        totalSize += qMax<qint64>(0, infos.value(files.at(index)).size);
         QString current;
         if (index == last && fields.lzok) {
             current = QStringLiteral("лз");
@@ -143,7 +162,7 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
                 break;
             }
             ++index;
-            totalSize += sizes.value(files.at(index));
+            totalSize += qMax<qint64>(0, infos.value(files.at(index)).size);
             const QString reversePart = F(current) + QStringLiteral("_2");
             if (!addLine(files.at(index), reversePart))
                 return duplicate(files.at(index), reversePart);
@@ -152,8 +171,7 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
             previous = current;
     }
 
-    view.appendLines(lines);
     if (completed && fields.lzok && kind < 2)
-        AppendCertifyingSheet(view, fields, int(files.size()), totalSize, letteredLabels);
-    return {};
+        plan.certificate = CertifyingSheetLines(fields, int(files.size()), totalSize, letteredLabels);
+    return result;
 }

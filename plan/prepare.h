@@ -1,6 +1,8 @@
 #pragma once
 // Prepare: the rename plan (and the certifying sheet) from the job fields and the source folder.
 
+#include "plan/plan.h"
+
 #include <QString>
 
 class PlanView;
@@ -14,10 +16,13 @@ struct PrepareResult {
     };
     Kind kind = Done;
     QString message;
+    Plan plan; // Done: the plan the view shows; empty otherwise
 };
 
 // "Отсутствуют исходные файлы для переименования."
 QString NoSourceFilesMessage();
 
-// Clears the view and fills it with the plan. Never throws.
+// Makes the plan. Never throws.
+PrepareResult Prepare(const JobFields& fields);
+// The same, and the view shows it: cleared first, then filled with plan.viewLines().
 PrepareResult Prepare(const JobFields& fields, PlanView& view);

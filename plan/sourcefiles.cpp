@@ -1,9 +1,10 @@
 #include "plan/sourcefiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
-QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, qint64>* sizes)
+QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, SourceFileInfo>* info)
 {
     const QStringList masks = (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     // "A;B" lists both folders; an empty text lists the working folder.
@@ -21,8 +22,12 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
         const QString prefix = folder.isEmpty() ? QString() : folder + QDir::separator();
         for (const QFileInfo& file : files) {
             entries.append(prefix + file.fileName());
-            if (sizes)
-                sizes->insert(entries.last(), file.size());
+            if (info) {
+                SourceFileInfo i;
+                i.size = file.size();
+                i.modifiedMs = file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+                info->insert(entries.last(), i);
+            }
         }
     }
     return entries;

@@ -1,6 +1,8 @@
 #pragma once
 // A working folder with a FRONT folder of scans, for tests that run Prepare or Rename.
 
+#include "plan/plan.h"
+#include "plan/planview.h"
 #include "sheets/jobfields.h"
 
 #include <QDir>
@@ -53,4 +55,23 @@ inline JobFields WorkedExampleFields()
     f.literalist = QStringList{QStringLiteral("3 3")};
     f.oborotlist = QStringList{QStringLiteral("7")};
     return f;
+}
+
+// A plan written as the lines of the plan view: the lines up to the first one without " <=> "
+// are plan lines, the rest is the certifying-sheet block. For tests that spell a plan out.
+inline Plan PlanFromLines(const QStringList& lines)
+{
+    Plan plan;
+    int i = 0;
+    for (; i < lines.size(); ++i) {
+        const int at = lines.at(i).indexOf(PlanSeparator());
+        if (at < 0)
+            break;
+        PlanEntry entry;
+        entry.source = lines.at(i).left(at);
+        entry.newName = lines.at(i).mid(at + PlanSeparator().size());
+        plan.entries.append(entry);
+    }
+    plan.certificate = lines.mid(i);
+    return plan;
 }

@@ -299,7 +299,7 @@ void TestApply::workedExample()
     QCOMPARE(view.lineCount(), 26);
 
     ProgressLog progress;
-    const RenameResult result = RenamePlan(view, stem, true, [] { return false; }, progress.callbacks());
+    const RenameResult result = RenamePlan(PlanFromLines(view.lines()), stem, true, [] { return false; }, progress.callbacks());
 
     QCOMPARE(result.kind, RenameResult::Succeeded);
     QCOMPARE(result.planLines, 10);
@@ -420,7 +420,7 @@ void TestApply::renameOutcomes()
     view.appendLines(plan);
     ProgressLog progress;
     int asked = 0;
-    const RenameResult result = RenamePlan(view, stem, lzok, [&] { ++asked; return copy; },
+    const RenameResult result = RenamePlan(PlanFromLines(view.lines()), stem, lzok, [&] { ++asked; return copy; },
                                            progress.callbacks());
 
     QCOMPARE(result.kind, kind);

@@ -1,11 +1,11 @@
 // The settings store: the "foliant.ini" format byte for byte, restore and save through the
 // JobFields host and through a real window.
 
-#include "foliantmain/inifile.h"
-#include "foliantmain/jobfieldshost.h"
+#include "settings/inifile.h"
+#include "settings/jobfieldshost.h"
 #include "foliantmain/listeditor.h"
-#include "foliantmain/settingsstore.h"
-#include "foliantmain/widgetpropertyhost.h"
+#include "settings/settingsstore.h"
+#include "settings/widgetpropertyhost.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "foliantmain/jobfieldshost.h"
+#include "settings/jobfieldshost.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "foliantmain/widgetpropertyhost.h"
-
-#include "foliantmain/listeditor.h"
+#include "settings/widgetpropertyhost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,8 +6,17 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
+#include <QMetaProperty>
+#include <QVariant>
 
 namespace {
+
+// A list editor offers its lines as a QStringList property named "lines".
+bool HasLines(const QWidget* widget)
+{
+    const int index = widget->metaObject()->indexOfProperty("lines");
+    return index >= 0 && widget->metaObject()->property(index).userType() == QMetaType::QStringList;
+}
 
 bool Same(const QString& a, const char* b)
 {
@@ -82,7 +89,7 @@ PropertyHost::Kind WidgetPropertyHost::propertyKind(const QString& control, cons
         return Same(property, "ItemIndex") ? Kind::WholeNumber : Kind::None;
     if (qobject_cast<QLineEdit*>(widget))
         return Same(property, "Text") ? Kind::Text : Kind::None;
-    if (qobject_cast<ListEditor*>(widget))
+    if (HasLines(widget))
         return Same(property, "Lines") ? Kind::Lines : Kind::None;
     return Kind::None;
 }
@@ -149,14 +156,15 @@ void WidgetPropertyHost::setText(const QString& control, const QString&, const Q
 
 QStringList WidgetPropertyHost::lines(const QString& control, const QString&) const
 {
-    const auto* editor = qobject_cast<ListEditor*>(find(control));
-    return editor ? editor->lines() : QStringList();
+    const QWidget* editor = find(control);
+    return editor && HasLines(editor) ? editor->property("lines").toStringList() : QStringList();
 }
 
 void WidgetPropertyHost::setLines(const QString& control, const QString&, const QStringList& value)
 {
-    if (auto* editor = qobject_cast<ListEditor*>(find(control)))
-        editor->setLines(value);
+    QWidget* editor = find(control);
+    if (editor && HasLines(editor))
+        editor->setProperty("lines", value);
 }
 
 void WidgetPropertyHost::restoreFinished()

@@ -1,16 +1,16 @@
 #pragma once
-// The settings store's view of a JobFields record and a window geometry, for the headless
-// front end: the same store code fills the defaults of foliant-cli.
+// The settings store's view of a real window: a top-level widget and its children, found by
+// their object names without regard to letter case.
 
-#include "foliantmain/settingsstore.h"
-#include "sheets/jobfields.h"
+#include "settings/settingsstore.h"
 
-#include <QRect>
+class QWidget;
 
-class JobFieldsPropertyHost : public PropertyHost {
+class WidgetPropertyHost : public PropertyHost {
 public:
-    explicit JobFieldsPropertyHost(JobFields& fields) : m_fields(fields) {}
-    QString windowName() const override { return QStringLiteral("Form1"); }
+    // `window` is the top-level widget; its object name is the window's name.
+    explicit WidgetPropertyHost(QWidget* window) : m_window(window) {}
+    QString windowName() const override;
     QString controlName(const QString& name) const override;
     Kind propertyKind(const QString& control, const QString& property) const override;
     int wholeNumber(const QString& control, const QString& property) const override;
@@ -19,9 +19,11 @@ public:
     void setText(const QString& control, const QString& property, const QString& value) override;
     QStringList lines(const QString& control, const QString& property) const override;
     void setLines(const QString& control, const QString& property, const QStringList& value) override;
-    // The window's Left, Top, Width, Height (design values by default).
-    QRect geometry{404, 114, 842, 509};
-    bool showhlp = true;
+    // Puts the window back on the primary screen when it lies off every screen.
+    void restoreFinished() override;
+
 private:
-    JobFields& m_fields;
+    bool isWindow(const QString& control) const;
+    QWidget* find(const QString& control) const;
+    QWidget* m_window;
 };

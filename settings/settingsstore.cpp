@@ -1,6 +1,6 @@
-#include "foliantmain/settingsstore.h"
+#include "settings/settingsstore.h"
 
-#include "foliantmain/inifile.h"
+#include "settings/inifile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "foliantmain/inifile.h"
+#include "settings/inifile.h"
 
 #include <QFile>
 #include <QFileInfo>

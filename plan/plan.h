@@ -1,0 +1,34 @@
+#pragma once
+// The rename plan as data: what Prepare produced and Rename carries out, line for line. The plan
+// view only shows it; nothing is ever read back from the view's text.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct PlanEntry {
+    QString source;   // the source path as listed: the `front` text, a separator, the file name
+    QString newName;  // a bare file name
+    qint64 size = -1; // bytes, from the listing; -1 when it could not be read
+    qint64 modifiedMs = 0; // last-modified time of the source (ms since the epoch, UTC), 0 unknown
+
+    // The line of the plan view: source path, " <=> ", new name.
+    QString line() const;
+};
+
+struct Plan {
+    QVector<PlanEntry> entries;
+    // The certifying-sheet block as the view shows it (its first line empty); empty when Prepare
+    // appended none.
+    QStringList certificate;
+
+    bool isEmpty() const { return entries.isEmpty() && certificate.isEmpty(); }
+    void clear()
+    {
+        entries.clear();
+        certificate.clear();
+    }
+    // Every line of the plan view: the plan lines, then the certifying-sheet block.
+    QStringList viewLines() const;
+    int viewLineCount() const { return int(entries.size() + certificate.size()); }
+};
