@@ -1,5 +1,5 @@
 #include "Unit1/form2.h"
-#include "foliantmain/programfont.h"
+#include "look/programfont.h"
 
 #include "ui_form2.h"
 

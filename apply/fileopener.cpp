@@ -3,6 +3,7 @@
 #include "plan/planview.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -12,11 +13,20 @@ QString SourcePathOfPlanLine(const QString& line)
     return at < 0 ? QString() : line.left(at);
 }
 
-void OpenWithAssociatedProgram(const QString& path)
+bool OpenWithAssociatedProgram(const QString& path)
 {
     if (path.isEmpty())
-        return;
+        return false;
+    const QFileInfo file(path);
     // The system's opener gets the whole Unicode path as a file URL and starts the viewer on
     // its own; no command interpreter reads it, so no character of it has a special meaning.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+QString CannotOpenMessage(const QString& path)
+{
+    const QString reason = QFileInfo::exists(path)
+                               ? QStringLiteral("в системе нет программы для просмотра таких файлов.")
+                               : QStringLiteral("файл не найден.");
+    return QStringLiteral("Не удалось открыть файл «%1»: %2").arg(QDir::toNativeSeparators(path), reason);
 }

@@ -4,7 +4,7 @@
 #include "apply/backup.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
-#include "foliantmain/programfont.h"
+#include "look/programfont.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
 #include "plan/prepare.h"
@@ -37,8 +37,6 @@ bool isPlainEnter(const QKeyEvent* event)
     return isEnterKey(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-const int MarginX = 7;
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -47,6 +45,7 @@ TForm1::TForm1(QWidget* parent)
 {
     initFormResources();
     ui->setupUi(this);
+    rememberDesignGeometry();
     setUpControls();
 
     connect(ui->creator, &QPushButton::clicked, this, &TForm1::creatorClick);
@@ -56,6 +55,7 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->selectFront, &QPushButton::clicked, this, &TForm1::selectFrontClick);
     connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
+    setUpKeyboardAndDrops();
 
     // The window opens where it was put, not centred by the system.
     move(404, 114);
@@ -149,31 +149,56 @@ void TForm1::setUpControls()
         box->resize(qMax(box->width(), box->sizeHint().width()), box->height());
 }
 
+void TForm1::rememberDesignGeometry()
+{
+    // Straight after setupUi every control stands where the .ui file puts it.
+    m_designSize = size();
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        m_designGeometry.insert(child, child->geometry());
+}
+
 void TForm1::placeAnchoredControls()
 {
     // Rows 1 and 2 and the left buttons keep their places. The rest follows the window's width
     // around its centre line (Label8) and its right edge; only the plan view grows in height.
-    const int w = width();
-    const int h = height();
-    const int centre = w / 2;
-    const int right = w - MarginX;
+    // Every edge keeps the distance the .ui file gives it from the line it is tied to.
+    enum Tie { Near, Centre, Far };
+    struct Rule {
+        QWidget* widget;
+        Tie left, right, top, bottom;
+    };
+    const Rule rules[] = {
+        {ui->Label8, Centre, Centre, Near, Near},
+        {ui->passlist, Near, Far, Near, Near},
+        {ui->literalist, Near, Centre, Near, Near},
+        {ui->Label11, Centre, Centre, Near, Near},
+        {ui->oborotlist, Centre, Far, Near, Near},
+        {ui->clean, Far, Far, Near, Near},
+        {ui->help, Far, Far, Near, Near},
+        {ui->showhlp, Far, Far, Near, Near},
+        {ui->selectFront, Far, Far, Near, Near},
+        {ui->front, Centre, Far, Near, Near},
+        {ui->Label7, Centre, Centre, Near, Near},
+        {ui->Table, Near, Far, Near, Far},
+        {ui->ProgressBar1, Near, Far, Far, Far},
+    };
+    const int grownX = width() - m_designSize.width();
+    const int grownY = height() - m_designSize.height();
+    const int centreShift = width() / 2 - m_designSize.width() / 2;
+    const auto shiftX = [&](Tie tie) { return tie == Near ? 0 : tie == Centre ? centreShift : grownX; };
+    const auto shiftY = [&](Tie tie) { return tie == Far ? grownY : 0; };
 
-    ui->Label8->setGeometry(centre, 0, 1, 1);
-    ui->passlist->setGeometry(MarginX, 68, right - MarginX, 43);
-    ui->literalist->setGeometry(MarginX, 131, centre - 4 - MarginX, 43);
-    ui->Label11->move(centre + 5, 114);
-    ui->oborotlist->setGeometry(centre + 5, 131, right - (centre + 5), 43);
-
-    ui->clean->move(right - ui->clean->width(), 196);
-    ui->help->move(ui->clean->x() - 10 - ui->help->width(), 196);
-    ui->showhlp->move(ui->help->x(), 178);
-    ui->selectFront->move(ui->help->x() - 10 - ui->selectFront->width(), 196);
-    const int frontLeft = centre + 5;
-    ui->front->setGeometry(frontLeft, 197, ui->selectFront->x() - 1 - frontLeft, 28);
-    ui->Label7->move(frontLeft, 181);
-
-    ui->Table->setGeometry(MarginX, 231, right - MarginX, h - 260);
-    ui->ProgressBar1->setGeometry(MarginX, h - 23, right - MarginX, 17);
+    for (const Rule& rule : rules) {
+        const QRect design = m_designGeometry.value(rule.widget);
+        const QPoint topLeft(design.x() + shiftX(rule.left), design.y() + shiftY(rule.top));
+        if (rule.left == rule.right && rule.top == rule.bottom) {
+            // Moved only: a caption keeps the width it was given to show all of its text.
+            rule.widget->move(topLeft);
+            continue;
+        }
+        const QPoint bottomRight(design.right() + shiftX(rule.right), design.bottom() + shiftY(rule.bottom));
+        rule.widget->setGeometry(QRect(topLeft, bottomRight));
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -230,8 +255,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         outlistKeyDown(watched, code, key->modifiers());
         return code == 0; // a discarded key never reaches the editor
     }
-    if (watched == ui->Table)
-        return isEnterKey(key); // the plan view keeps Enter to itself, as a text view does
+    if (watched == ui->Table) {
+        // Enter, or the menu key, opens the scan of the caret's line, as a double click does.
+        if (!isEnterKey(key) && key->key() != Qt::Key_Menu)
+            return false;
+        TableDblClick();
+        return true;
+    }
     if (!isPlainEnter(key))
         return QWidget::eventFilter(watched, event);
     if (auto* button = qobject_cast<QPushButton*>(watched)) {
@@ -332,7 +362,12 @@ void TForm1::cleanClick()
     if (AskYesNo(DialogCaption(), question, DialogKind::Confirmation, DialogButtons::YesNo, 450) != ResultYes)
         return;
     const QString stem = BuildNameStem(jobFields());
-    if (BackupSettings(IniPropStorage1.fileName(), stem))
+    // The backup is named after the unit on the screen, so it holds that unit: the fields go to
+    // the settings file first. A file that cannot be written is said, and nothing is backed up.
+    QString error;
+    if (!IniPropStorage1.save(WidgetPropertyHost(this), &error))
+        ShowNotice(DialogCaption(), error, DialogKind::Error, DialogButtons::Ok);
+    else if (BackupSettings(IniPropStorage1.fileName(), stem))
         ShowNotice(BackupNoticeCaption(), QStringLiteral("Резервная копия создана."), DialogKind::Information,
                    DialogButtons::Ok);
 
@@ -349,20 +384,8 @@ void TForm1::cleanClick()
 
 void TForm1::helpClick()
 {
-    if (onHelp) {
-        onHelp();
-        return;
-    }
-    if (m_about) {
-        // The About window centres itself over this one when it offers to.
-        if (m_about->metaObject()->indexOfMethod("showAbout()") >= 0) {
-            QMetaObject::invokeMethod(m_about, "showAbout");
-            return;
-        }
-        m_about->show();
-        m_about->raise();
-        m_about->activateWindow();
-    }
+    if (m_about)
+        m_about->showAbout();
 }
 
 void TForm1::selectFrontClick()
@@ -394,6 +417,8 @@ void TForm1::showhlpChange()
 void TForm1::TableDblClick()
 {
     const QString path = SourcePathOfPlanLine(ui->Table->lineText(ui->Table->caretLine()));
-    if (!path.isEmpty() && fileOpener)
-        fileOpener(path);
+    if (path.isEmpty() || !fileOpener)
+        return;
+    if (!QFileInfo::exists(path) || !fileOpener(path))
+        ShowNotice(DialogCaption(), CannotOpenMessage(path), DialogKind::Error, DialogButtons::Ok);
 }

@@ -2,12 +2,15 @@
 // The main window: every field of a job, the sheet-number list editors, the action buttons, the
 // plan view `Table` and the progress bar.
 
+#include "Unit1/form2.h"
 #include "apply/fileopener.h"
 #include "plan/plan.h"
 #include "settings/settingsstore.h"
 #include "sheets/jobfields.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -40,10 +43,8 @@ public:
     using FolderChooser = std::function<QString(QWidget* owner, const QString& title, const QString& start)>;
     FolderChooser folderChooser;
 
-    // The About window that `help` brings up (created once, elsewhere). When `onHelp` is set it
-    // is called instead, to show the About window its own way.
-    void setAboutWindow(QWidget* about) { m_about = about; }
-    std::function<void()> onHelp;
+    // The About window that `help` brings up (created once, elsewhere).
+    void setAboutWindow(TForm2* about) { m_about = about; }
 
     // Key-down of the list editors: Enter (key code 13) becomes 0, so the editor ignores it and
     // keeps a single line; modifiers do not matter.
@@ -66,12 +67,16 @@ protected:
 
 private:
     void setUpControls();
+    void setUpKeyboardAndDrops(); // formaccess.cpp
+    void rememberDesignGeometry();
     void placeAnchoredControls();
+    QSize m_designSize;
+    QHash<const QWidget*, QRect> m_designGeometry;
     // Saves the persisted fields once: at the close, or before destruction if never closed.
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;
     Plan m_plan;
 
     std::unique_ptr<Ui::TForm1> ui;
-    QPointer<QWidget> m_about;
+    QPointer<TForm2> m_about;
 };

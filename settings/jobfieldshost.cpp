@@ -1,4 +1,5 @@
 #include "settings/jobfieldshost.h"
+#include "settings/windowgeometry.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ const char kShowhlp[] = "showhlp";
 
 bool Same(const QString& a, const char* b)
 {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    return SameName(a, b);
 }
 
 template <typename Field, size_t N>
@@ -94,10 +95,7 @@ QString JobFieldsPropertyHost::controlName(const QString& name) const
 PropertyHost::Kind JobFieldsPropertyHost::propertyKind(const QString& control, const QString& property) const
 {
     if (control.compare(windowName(), Qt::CaseInsensitive) == 0)
-        return Same(property, "Left") || Same(property, "Top") || Same(property, "Width")
-                       || Same(property, "Height")
-                   ? Kind::WholeNumber
-                   : Kind::None;
+        return IsWindowGeometryProperty(property) ? Kind::WholeNumber : Kind::None;
     if (Find(kTextFields, control))
         return Same(property, "Text") ? Kind::Text : Kind::None;
     if (Find(kIndexFields, control))
@@ -111,17 +109,8 @@ PropertyHost::Kind JobFieldsPropertyHost::propertyKind(const QString& control, c
 
 int JobFieldsPropertyHost::wholeNumber(const QString& control, const QString& property) const
 {
-    if (control.compare(windowName(), Qt::CaseInsensitive) == 0) {
-        if (Same(property, "Left"))
-            return geometry.x();
-        if (Same(property, "Top"))
-            return geometry.y();
-        if (Same(property, "Width"))
-            return geometry.width();
-        if (Same(property, "Height"))
-            return geometry.height();
-        return 0;
-    }
+    if (control.compare(windowName(), Qt::CaseInsensitive) == 0)
+        return WindowGeometryValue(geometry, property);
     if (const auto* field = Find(kIndexFields, control))
         return m_fields.*(field->member);
     if (const auto* field = Find(kCheckFields, control))
@@ -134,14 +123,7 @@ int JobFieldsPropertyHost::wholeNumber(const QString& control, const QString& pr
 void JobFieldsPropertyHost::setWholeNumber(const QString& control, const QString& property, int value)
 {
     if (control.compare(windowName(), Qt::CaseInsensitive) == 0) {
-        if (Same(property, "Left"))
-            geometry.moveLeft(value);
-        else if (Same(property, "Top"))
-            geometry.moveTop(value);
-        else if (Same(property, "Width"))
-            geometry.setWidth(value);
-        else if (Same(property, "Height"))
-            geometry.setHeight(value);
+        geometry = WithWindowGeometryValue(geometry, property, value);
         return;
     }
     if (const auto* field = Find(kIndexFields, control)) {

@@ -1,4 +1,5 @@
 #include "settings/widgetpropertyhost.h"
+#include "settings/windowgeometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,12 +21,12 @@ bool HasLines(const QWidget* widget)
 
 bool Same(const QString& a, const char* b)
 {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+    return SameName(a, b);
 }
 
-bool IsGeometry(const QString& property)
+QRect WindowRect(const QWidget* window)
 {
-    return Same(property, "Left") || Same(property, "Top") || Same(property, "Width") || Same(property, "Height");
+    return QRect(window->pos(), window->size());
 }
 
 // How much of the window's top edge must lie on a screen for the operator to grab it there.
@@ -82,7 +83,7 @@ PropertyHost::Kind WidgetPropertyHost::propertyKind(const QString& control, cons
     if (!widget)
         return Kind::None;
     if (widget == m_window)
-        return IsGeometry(property) ? Kind::WholeNumber : Kind::None;
+        return IsWindowGeometryProperty(property) ? Kind::WholeNumber : Kind::None;
     if (qobject_cast<QCheckBox*>(widget))
         return Same(property, "Checked") ? Kind::CheckState : Kind::None;
     if (qobject_cast<QComboBox*>(widget))
@@ -97,17 +98,8 @@ PropertyHost::Kind WidgetPropertyHost::propertyKind(const QString& control, cons
 int WidgetPropertyHost::wholeNumber(const QString& control, const QString& property) const
 {
     QWidget* widget = find(control);
-    if (widget == m_window) {
-        if (Same(property, "Left"))
-            return m_window->x();
-        if (Same(property, "Top"))
-            return m_window->y();
-        if (Same(property, "Width"))
-            return m_window->width();
-        if (Same(property, "Height"))
-            return m_window->height();
-        return 0;
-    }
+    if (widget == m_window)
+        return WindowGeometryValue(WindowRect(m_window), property);
     if (auto* box = qobject_cast<QCheckBox*>(widget))
         return box->isChecked() ? 1 : 0;
     if (auto* combo = qobject_cast<QComboBox*>(widget))
@@ -121,14 +113,11 @@ void WidgetPropertyHost::setWholeNumber(const QString& control, const QString& p
     if (widget == m_window) {
         // Left/Top place the window's frame, Width/Height size its client area; the window's
         // minimum size holds.
-        if (Same(property, "Left"))
-            m_window->move(value, m_window->y());
-        else if (Same(property, "Top"))
-            m_window->move(m_window->x(), value);
-        else if (Same(property, "Width"))
-            m_window->resize(value, m_window->height());
-        else if (Same(property, "Height"))
-            m_window->resize(m_window->width(), value);
+        const QRect wanted = WithWindowGeometryValue(WindowRect(m_window), property, value);
+        if (wanted.topLeft() != m_window->pos())
+            m_window->move(wanted.topLeft());
+        if (wanted.size() != m_window->size())
+            m_window->resize(wanted.size());
         return;
     }
     if (auto* box = qobject_cast<QCheckBox*>(widget)) {
@@ -169,7 +158,7 @@ void WidgetPropertyHost::setLines(const QString& control, const QString&, const 
 
 void WidgetPropertyHost::restoreFinished()
 {
-    const QRect window(m_window->pos(), m_window->size());
+    const QRect window = WindowRect(m_window);
     if (Reachable(window))
         return;
     const QScreen* primary = QGuiApplication::primaryScreen();

@@ -13,6 +13,7 @@
 #include "foliantmain/plantable.h"
 #include "foliantmain/tooltipswitch.h"
 #include "plan/prepare.h"
+#include "settings/jobfieldshost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,11 +21,15 @@
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QStyleOption>
 #include <QToolTip>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -70,6 +75,15 @@ private slots:
     void newJob();
     void doubleClickOpens_data();
     void doubleClickOpens();
+    void planViewKeysOpen_data();
+    void planViewKeysOpen();
+    void openFailureIsSaid_data();
+    void openFailureIsSaid();
+    void listLabelsReachEditors_data();
+    void listLabelsReachEditors();
+    void focusVisibleAtStart();
+    void droppedFolderBecomesFront_data();
+    void droppedFolderBecomesFront();
     void selectFront_data();
     void selectFront();
     void helpShowsOneAboutWindow();
@@ -254,7 +268,8 @@ void TestForm1::controls()
         QCOMPARE(box->text(), text);
         QCOMPARE(int(box->isChecked()), checked);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        QCOMPARE(label->text(), text);
+        // The caption as shown: a mnemonic's marker is not part of it.
+        QCOMPARE(QString(label->text()).remove('&'), text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         QCOMPARE(edit->text(), text);
         const bool numeric = name == "fond" || name == "Opic" || name == "delo" || name == "list";
@@ -658,16 +673,19 @@ void TestForm1::newJob_data()
 {
     QTest::addColumn<int>("answerGiven");
     QTest::addColumn<bool>("settingsFile");
+    QTest::addColumn<bool>("backedUp");
 
-    QTest::newRow("Да, settings file there") << int(ResultYes) << true;
-    QTest::newRow("Да, no settings file yet") << int(ResultYes) << false;
-    QTest::newRow("Нет") << int(ResultNo) << true;
+    QTest::newRow("Да, settings file there") << int(ResultYes) << true << true;
+    // New writes the fields to the settings file before it copies it.
+    QTest::newRow("Да, no settings file yet") << int(ResultYes) << false << true;
+    QTest::newRow("Нет") << int(ResultNo) << true << false;
 }
 
 void TestForm1::newJob()
 {
     QFETCH(int, answerGiven);
     QFETCH(bool, settingsFile);
+    QFETCH(bool, backedUp);
 
     WorkingFolder folder;
     folder.addScans(2);
@@ -690,7 +708,6 @@ void TestForm1::newJob()
     QCOMPARE(shown[0].message, QString("Будут очищены поля Фонд, Опись, Дело, строки с\n"
                                        "пропущенными, литерными и оборотными ноиерами листов.\n\nПродолжать?"));
     QCOMPARE(shown[0].width, 450);
-    const bool backedUp = yes && settingsFile;
     QCOMPARE(shown.size(), backedUp ? 2 : 1);
     if (backedUp) {
         QCOMPARE(shown[1].caption, QString("ФОЛИАНТ"));
@@ -698,6 +715,16 @@ void TestForm1::newJob()
         QCOMPARE(shown[1].kind, int(DialogKind::Information));
     }
     QCOMPARE(QFileInfo::exists(BackupFileName("АРХ_Д_12_3_45")), backedUp);
+    if (backedUp) {
+        // The backup holds the unit it is named after, not the one saved at the last close.
+        JobFields saved;
+        JobFieldsPropertyHost host(saved);
+        IniPropStorage(BackupFileName("АРХ_Д_12_3_45")).restore(host);
+        QCOMPARE(saved.fond, QString("12"));
+        QCOMPARE(saved.Opic, QString("3"));
+        QCOMPARE(saved.delo, QString("45"));
+        QCOMPARE(saved.passlist, QStringList{"5"});
+    }
 
     QCOMPARE(table()->lineCount(), yes ? 0 : planned);
     for (const char* name : {"fond", "Opic", "delo"})
@@ -739,7 +766,10 @@ void TestForm1::doubleClickOpens()
     WorkingFolder folder;
     folder.addScans(3);
     QStringList paths;
-    form->fileOpener = [&paths](const QString& path) { paths << path; };
+    form->fileOpener = [&paths](const QString& path) {
+        paths << path;
+        return true;
+    };
     QPoint at(20, 5);
     if (line >= 0) {
         form->creatorClick();
@@ -756,6 +786,166 @@ void TestForm1::doubleClickOpens()
         QCOMPARE(paths.size(), 1);
         QCOMPARE(QFileInfo(paths[0]).fileName(), opened);
         QVERIFY(QFileInfo(paths[0]).isFile());
+    }
+}
+
+void TestForm1::planViewKeysOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("menu key") << int(Qt::Key_Menu);
+}
+
+void TestForm1::planViewKeysOpen()
+{
+    QFETCH(int, key);
+
+    WorkingFolder folder;
+    folder.addScans(3);
+    QStringList paths;
+    form->fileOpener = [&paths](const QString& path) {
+        paths << path;
+        return true;
+    };
+    form->creatorClick();
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down); // the caret goes to the second line
+    QTest::keyClick(table(), Qt::Key(key));
+
+    QCOMPARE(table()->caretLine(), 1);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(QFileInfo(paths[0]).fileName(), QString("IMG_2.JPG"));
+    QVERIFY(shown.isEmpty()); // neither Prepare nor a notice: the key was the plan view's
+}
+
+void TestForm1::openFailureIsSaid_data()
+{
+    QTest::addColumn<bool>("openerSucceeds");
+    QTest::addColumn<bool>("fileRemoved");
+    QTest::addColumn<QString>("reason"); // empty: no notice
+
+    QTest::newRow("opened") << true << false << "";
+    QTest::newRow("no program for it") << false << false << "в системе нет программы для просмотра таких файлов.";
+    QTest::newRow("file gone since Prepare") << true << true << "файл не найден.";
+}
+
+void TestForm1::openFailureIsSaid()
+{
+    QFETCH(bool, openerSucceeds);
+    QFETCH(bool, fileRemoved);
+    QFETCH(QString, reason);
+
+    WorkingFolder folder;
+    folder.addScans(2);
+    form->fileOpener = [openerSucceeds](const QString&) { return openerSucceeds; };
+    form->creatorClick();
+    const QString path = SourcePathOfPlanLine(table()->lineText(0));
+    if (fileRemoved)
+        QVERIFY(QFile::remove(path));
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Return);
+
+    if (reason.isEmpty()) {
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].caption, DialogCaption());
+    QCOMPARE(shown[0].kind, int(DialogKind::Error));
+    QCOMPARE(shown[0].message,
+             QString("Не удалось открыть файл «%1»: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+void TestForm1::listLabelsReachEditors_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("letter");
+
+    QTest::newRow("missing sheets") << "Label5" << "passlist" << "П";
+    QTest::newRow("lettered sheets") << "Label6" << "literalist" << "Л";
+    QTest::newRow("reverse sides") << "Label11" << "oborotlist" << "О";
+}
+
+void TestForm1::listLabelsReachEditors()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, editor);
+    QFETCH(QString, letter);
+
+    auto* caption = control<QLabel>(label.toLatin1());
+    QCOMPARE(caption->buddy(), control(editor.toLatin1()));
+    QCOMPARE(QKeySequence::mnemonic(caption->text()),
+             QKeySequence(QStringLiteral("Alt+") + letter));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    control<QLineEdit>("prefix")->setFocus();
+    const auto key = Qt::Key(letter.at(0).unicode());
+    QTest::sendKeyEvent(QTest::Press, control("prefix"), key, letter.toLower(), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, control("prefix"), key, letter.toLower(), Qt::AltModifier);
+    QCOMPARE(form->focusWidget(), control(editor.toLatin1()));
+    // The list editors stay out of the Tab order.
+    QCOMPARE(control(editor.toLatin1())->focusPolicy() & Qt::TabFocus, 0);
+}
+
+void TestForm1::focusVisibleAtStart()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QWidget* focused = form->focusWidget();
+    QVERIFY(focused);
+    // Styles draw the focus frame only once the window counts as keyboard-driven.
+    QStyleOption option;
+    option.initFrom(focused);
+    QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+    QVERIFY(option.state & QStyle::State_HasFocus);
+}
+
+void TestForm1::droppedFolderBecomesFront_data()
+{
+    QTest::addColumn<QStringList>("dropped"); // relative to the working folder; "/" + path: outside it
+    QTest::addColumn<QString>("front");       // "$" + path: that folder's absolute native path
+
+    QTest::newRow("folder inside") << QStringList{"SCANS"} << QDir::toNativeSeparators("SCANS");
+    QTest::newRow("nested folder") << QStringList{"SCANS/DAY 2"} << QDir::toNativeSeparators("SCANS/DAY 2");
+    QTest::newRow("folder outside") << QStringList{"/OUTSIDE"} << "$OUTSIDE";
+    QTest::newRow("a file") << QStringList{"SCANS/IMG_1.JPG"} << "FRONT";
+    QTest::newRow("two folders") << QStringList{"SCANS", "SCANS/DAY 2"} << "FRONT";
+}
+
+void TestForm1::droppedFolderBecomesFront()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, front);
+
+    WorkingFolder folder;
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().mkpath("SCANS/DAY 2") && QDir(elsewhere.path()).mkpath("OUTSIDE"));
+    QFile file("SCANS/IMG_1.JPG");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QList<QUrl> urls;
+    for (const QString& path : dropped) {
+        urls << QUrl::fromLocalFile(path.startsWith('/') ? elsewhere.path() + path
+                                                         : QDir::current().absoluteFilePath(path));
+    }
+    if (front.startsWith('$'))
+        front = QDir::toNativeSeparators(QDir(elsewhere.path()).absoluteFilePath(front.mid(1)));
+
+    // Dropped on the source-folder field itself and on the plan view: both reach `front`.
+    for (QWidget* target : {control("front"), static_cast<QWidget*>(table()->viewport())}) {
+        control<QLineEdit>("front")->setText("FRONT");
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(control<QLineEdit>("front")->text(), front);
+        if (front != "FRONT")
+            QVERIFY(enter.isAccepted() && drop.isAccepted());
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// A folder dragged from a file manager onto the window becomes the source folder.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QMimeData;
+class QWidget;
+
+// The folder a drop carries, as `front` is to hold it: relative to the working folder when it
+// lies inside it, else absolute; native separators. Empty unless the drop is exactly one local
+// folder.
+QString DroppedFolder(const QMimeData* data);
+
+// Takes such drops on a window and on every control of it (edits take dropped text themselves
+// otherwise) and hands the folder on; other drops pass unchanged.
+class FolderDropTarget : public QObject {
+    Q_OBJECT
+public:
+    FolderDropTarget(QWidget* window, std::function<void(const QString& folder)> dropped);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(const QString&)> m_dropped;
+};
