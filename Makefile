@@ -10,6 +10,7 @@ DEMO     ?= $(BUILD)/demo
 PACKAGES = cmake make g++ pkg-config \
            qt6-base-dev qt6-base-dev-tools libgl-dev \
            qtbase5-dev qtbase5-dev-tools \
+           qt6-translations-l10n qttranslations5-l10n \
            libbenchmark-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils

@@ -1,7 +1,9 @@
 // Entry point: one copy per logon, then the main window and the hidden About window.
 
 #include "Unit1/form2.h"
+#include "app/refusalbox.h"
 #include "app/singleinstance.h"
+#include "app/translations.h"
 #include "apply/filenames.h"
 #include "foliantmain/form1.h"
 
@@ -44,6 +46,7 @@ int main(int argc, char* argv[])
 {
     UseUtf8FileNames();
     QApplication app(argc, argv);
+    InstallQtTranslations(app);
     const int exitDelay = ScriptedExitDelay();
 
     if (AcquireInstanceLock() == InstanceLock::AlreadyRunning) {
@@ -51,6 +54,7 @@ int main(int argc, char* argv[])
         PrintLine(stderr, AlreadyRunningMessage());
         QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), AlreadyRunningMessage(),
                         QMessageBox::Ok);
+        FitCaption(box);
         if (exitDelay >= 0)
             QTimer::singleShot(exitDelay, &box, &QMessageBox::accept);
         box.exec();
