@@ -4,6 +4,7 @@
 #include "apply/backup.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/screenfit.h"
 #include "look/programfont.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
@@ -62,6 +63,7 @@ TForm1::TForm1(QWidget* parent)
     // The saved fields, position and size replace the design values before the window is shown.
     WidgetPropertyHost host(this);
     IniPropStorage1.restore(host);
+    KeepWholeOnScreen(this);
     showhlpChange();
 }
 
