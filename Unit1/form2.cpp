@@ -1,4 +1,5 @@
 #include "Unit1/form2.h"
+#include "Unit1/guideview.h"
 #include "look/programfont.h"
 
 #include "ui_form2.h"
@@ -10,10 +11,11 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QSysInfo>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QUrl>
 
 // The guide and its pictures are compiled into the library; a static library needs its
@@ -33,6 +35,22 @@ constexpr int MottoGap = 10;       // second motto word ends this far left of th
 constexpr int MottoSecondTop = 23;
 constexpr int HeadingGap = 70;     // from the motto to the program's name
 constexpr int HeadingTop = 4;
+
+// This build: "64 бит, 13.12.2026" (the word size of the program, the day it was compiled).
+QString BuildLine()
+{
+    const QString date = QString::fromLatin1(__DATE__).simplified(); // "Dec 13 2026"
+    const QStringList parts = date.split(QLatin1Char(' '));
+    const int month = parts.size() == 3
+                          ? QStringLiteral("JanFebMarAprMayJunJulAugSepOctNovDec").indexOf(parts[0]) / 3 + 1
+                          : 0;
+    const QString day = parts.size() == 3 ? QStringLiteral("%1.%2.%3")
+                                                .arg(parts[1].toInt(), 2, 10, QLatin1Char('0'))
+                                                .arg(month, 2, 10, QLatin1Char('0'))
+                                                .arg(parts[2])
+                                          : date;
+    return QStringLiteral("%1 бит, %2").arg(QSysInfo::WordSize).arg(day);
+}
 
 QFont PixelFont(const QFont& base, int pixels, bool bold)
 {
@@ -77,6 +95,7 @@ TForm2::TForm2(QWidget* parent)
     SetTextColour(mottoLabel1, Qt::blue);
     SetTextColour(mottoLabel2, Qt::red);
     Label1->setFont(PixelFont(font(), 13, false));
+    Label1->setText(Label1->text() + BuildLine());
     placeHeading();
 
     // The guide lies on the window's own colour; a selection shows only while the view has
@@ -93,6 +112,9 @@ TForm2::TForm2(QWidget* parent)
 
     setTabOrder(Button1, RichMemo1);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    // Esc closes the window, as it does a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TForm2::Button1Click);
     layOutControls();
 }
 
@@ -157,21 +179,11 @@ void TForm2::placeHeading()
     Label1->move(mottoRight + HeadingGap, HeadingTop);
 }
 
-// "Закрыть" lies over the lower right corner of the guide: the scroll bars end above and
-// left of it, and the guide's last line can be scrolled clear of it.
+// "Закрыть" lies over the lower right corner of the guide: the text and the scroll bars end
+// above and left of it, so no line's end is ever hidden under it.
 void TForm2::keepGuideClearOfButton()
 {
-    const int overlap = Button1->height() - GuideBottomGap;
-    auto* belowVertical = new QWidget(RichMemo1);
-    belowVertical->setFixedHeight(overlap);
-    RichMemo1->addScrollBarWidget(belowVertical, Qt::AlignBottom);
-    auto* rightOfHorizontal = new QWidget(RichMemo1);
-    rightOfHorizontal->setFixedWidth(Button1->width());
-    RichMemo1->addScrollBarWidget(rightOfHorizontal, Qt::AlignRight);
-
-    QTextFrameFormat root = RichMemo1->document()->rootFrame()->frameFormat();
-    root.setBottomMargin(root.bottomMargin() + Button1->height());
-    RichMemo1->document()->rootFrame()->setFrameFormat(root);
+    RichMemo1->keepClearOfCorner(Button1->size(), Button1->height() - GuideBottomGap);
 }
 
 // The band stretches with the width, the guide with both, and "Закрыть" keeps to the

@@ -2,6 +2,8 @@
 // The About window: the program's name, version and build line over a short illustrated
 // user guide. Created hidden at start; Help shows it without making it modal.
 
+#include "Unit1/guideview.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTextBrowser;
+
 
 namespace Ui {
 class Form2;
@@ -31,7 +33,7 @@ public:
     QLabel* mottoLabel1;
     QLabel* mottoLabel2;
     QLabel* Label1;
-    QTextBrowser* RichMemo1;
+    GuideView* RichMemo1;
     QPushButton* Button1;
 
 public slots:

@@ -1,7 +1,8 @@
 // foliant-guideshots: the pictures of the user guide, taken from the program's own main window,
 // and sample scans for a demonstration folder.
 //
-//   foliant-guideshots <output-folder>   writes example1.png, example2.png, example3.png
+//   foliant-guideshots <output-folder>   writes example1.png, example2.png, example3.png and their
+//                                        @2x versions
 //   foliant-guideshots --demo <folder>   writes <folder>/FRONT/IMG_1.JPG ... IMG_12.JPG
 //
 // Runs without a display (offscreen) unless QT_QPA_PLATFORM says otherwise.
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
@@ -160,6 +162,29 @@ constexpr int ShotWidth = 842;  // the window's designed width
 constexpr int ShotHeight = 640; // tall enough for the whole plan of each example
 constexpr int PictureWidth = 700; // fits the guide's view at its designed size
 
+// "example1.png", or "example1@2x.png" at twice the scale.
+QString PictureName(const char* fileName, int scale)
+{
+    const QString name = QString::fromLatin1(fileName);
+    return scale == 1 ? name : name.chopped(4) + QStringLiteral("@%1x.png").arg(scale);
+}
+
+// The window drawn at `scale` device pixels to a pixel, made PictureWidth (times `scale`) wide.
+QImage Shot(QWidget& window, int scale)
+{
+    QImage shot(window.size() * scale, QImage::Format_RGB32);
+    shot.setDevicePixelRatio(scale);
+    window.render(&shot);
+    shot.setDevicePixelRatio(1);
+    shot = shot.scaledToWidth(PictureWidth * scale, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    // A thin frame sets the picture off from the guide, which has the window's colour too.
+    QPainter frame(&shot);
+    frame.setPen(QPen(QColor(128, 128, 128), scale));
+    frame.drawRect(QRectF(shot.rect()).adjusted(scale / 2.0, scale / 2.0, -scale / 2.0, -scale / 2.0));
+    frame.end();
+    return shot;
+}
+
 bool TakePicture(const Example& example, const QString& outputFolder)
 {
     QTemporaryDir work;
@@ -194,19 +219,16 @@ bool TakePicture(const Example& example, const QString& outputFolder)
             PrintError(QStringLiteral("%1: Подготовить не дала плана: %2")
                            .arg(QString::fromLatin1(example.fileName), notice));
         } else {
-            QImage shot = window.grab().toImage();
-            shot = shot.scaledToWidth(PictureWidth, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB888);
-            // A thin frame sets the picture off from the guide, which has the window's colour too.
-            QPainter frame(&shot);
-            frame.setPen(QColor(128, 128, 128));
-            frame.drawRect(shot.rect().adjusted(0, 0, -1, -1));
-            frame.end();
-            const QString path = QDir(outputFolder).filePath(QString::fromLatin1(example.fileName));
-            QImageWriter writer(path, "png");
-            ok = writer.write(shot);
-            if (!ok)
-                PrintError(QStringLiteral("Не удалось записать %1: %2").arg(path, writer.errorString()));
+            // The picture at the guide's width, and twice as fine for screens at twice the scale.
+            ok = true;
+            for (const int scale : {1, 2}) {
+                const QString path = QDir(outputFolder).filePath(PictureName(example.fileName, scale));
+                QImageWriter writer(path, "png");
+                if (!writer.write(Shot(window, scale))) {
+                    PrintError(QStringLiteral("Не удалось записать %1: %2").arg(path, writer.errorString()));
+                    ok = false;
+                }
+            }
         }
         window.close();
     } catch (const std::exception& e) {
@@ -221,8 +243,22 @@ bool TakePicture(const Example& example, const QString& outputFolder)
 
 int main(int argc, char* argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen as large as a desktop's (the window keeps itself within its screen;
+    // Qt 5's offscreen screen is smaller than the window).
+    QTemporaryDir screenFolder;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        QByteArray platform("offscreen");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        QFile screen(screenFolder.filePath(QStringLiteral("screen.json")));
+        if (screen.open(QIODevice::WriteOnly)) {
+            screen.write(R"({ "screens": [ { "name": "Desktop", "x": 0, "y": 0, "width": 1920,
+                         "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
+            screen.close();
+            platform += ":configfile=" + screen.fileName().toUtf8();
+        }
+#endif
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
 

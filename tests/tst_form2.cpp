@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QDate>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -79,9 +82,16 @@ private slots:
         QVERIFY(!form.isVisible());
 
         const QStringList lines = form.Label1->text().split(QLatin1Char('\n'));
-        QCOMPARE(lines, (QStringList{QStringLiteral("ФОЛИАНТ - листовёрстка"),
-                                     QStringLiteral("Версия: 2.5.0.11 "),
-                                     QStringLiteral("32 бит, 12.12.2022")}));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("ФОЛИАНТ - листовёрстка"),
+                                               QStringLiteral("Версия: 2.5.0.11 ")}));
+        // This build's word size and the day it was compiled.
+        const QRegularExpression buildLine(QStringLiteral("^(\\d+) бит, (\\d\\d\\.\\d\\d\\.\\d{4})$"));
+        const QRegularExpressionMatch build = buildLine.match(lines[2]);
+        QVERIFY2(build.hasMatch(), qPrintable(lines[2]));
+        QCOMPARE(build.captured(1).toInt(), QSysInfo::WordSize);
+        const QDate built = QDate::fromString(build.captured(2), QStringLiteral("dd.MM.yyyy"));
+        QVERIFY(built.isValid() && built <= QDate::currentDate() && built.year() >= 2024);
         QCOMPARE(form.Label1->font().pixelSize(), 13);
         QCOMPARE(form.Label1->pos(), QPoint(RightEdge(form.mottoLabel1) + 70, 4));
         // The three lines fit above the guide, whatever the font.
@@ -126,6 +136,43 @@ private slots:
         QCOMPARE(form.Button1->geometry(), QRect(w - 84, h - 23, 84, 23));
         QCOMPARE(form.RichMemo1->geometry(), QRect(5, 65, qMax(0, w - 5), qMax(0, h - 70)));
         QCOMPARE(form.Shape1->geometry(), QRect(0, 0, w, 161));
+        // "Закрыть" covers no part of the guide's text.
+        const QWidget* text = form.RichMemo1->viewport();
+        const QRect button(text->mapFrom(&form, form.Button1->pos()), form.Button1->size());
+        QVERIFY(!text->rect().intersects(button));
+    }
+
+    void escapeCloses()
+    {
+        TForm2 form;
+        form.showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.RichMemo1, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+    }
+
+    // Each picture has a twice-as-fine version, found from the name the guide gives it, for
+    // screens at twice the scale.
+    void picturesForTwiceTheScale()
+    {
+        TForm2 form;
+        int pictures = 0;
+        for (QTextBlock block = form.RichMemo1->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                ++pictures;
+                QString name = format.toImageFormat().name();
+                QVERIFY2(name.startsWith(QLatin1String("qrc:/")), qPrintable(name));
+                name = name.mid(3); // the resource path
+                const QImage normal(name);
+                const QImage twice(name.chopped(4) + QStringLiteral("@2x.png"));
+                QVERIFY2(!normal.isNull() && !twice.isNull(), qPrintable(name));
+                QCOMPARE(twice.size(), normal.size() * 2);
+            }
+        }
+        QCOMPARE(pictures, 3);
     }
 
     // The guide: all of its sections and its three pictures, which load from the resources.
@@ -168,7 +215,9 @@ private slots:
             QVERIFY2(!size.isEmpty(), qPrintable(name));
             QVERIFY2(size.width() <= 734, qPrintable(name)); // fits the view at the design size
         }
-        QVERIFY(text.contains(QStringLiteral("https://foliant.example/support")));
+        // No made-up address: the guide sends the operator to the README.
+        QVERIFY(!text.contains(QStringLiteral("example")));
+        QVERIFY(text.contains(QStringLiteral("README")));
     }
 
     // Typing has no effect: the view is read-only, and every activation makes it so again.
