@@ -1,6 +1,7 @@
 // Entry point: one copy per logon, then the main window and the hidden About window.
 
 #include "Unit1/form2.h"
+#include "app/firstpaint.h"
 #include "app/refusalbox.h"
 #include "app/singleinstance.h"
 #include "app/translations.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[])
     TForm2 Form2;
     Form2.setMainWindow(&Form1);
     Form1.setAboutWindow(&Form2);
+    ReportFirstPaint(&Form1);
     Form1.show(); // at its own (restored) position
 
     if (exitDelay >= 0) {

@@ -5,6 +5,7 @@
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/screenfit.h"
+#include "look/afterfirstpaint.h"
 #include "look/programfont.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
@@ -122,11 +123,15 @@ void TForm1::setUpControls()
     }
 
     const QSize pictureSize(16, 16);
-    ui->creator->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton, nullptr, ui->creator));
-    ui->renamer->setIcon(style()->standardIcon(QStyle::SP_BrowserReload, nullptr, ui->renamer));
-    ui->help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton, nullptr, ui->help));
     for (QPushButton* button : {ui->creator, ui->renamer, ui->help, ui->clean})
         button->setIconSize(pictureSize);
+    // The pictures come once the window is on the screen: reading them has every image plugin
+    // loaded to recognise them. Until then a blank of their size keeps the captions in place.
+    QPixmap blank(pictureSize);
+    blank.fill(Qt::transparent);
+    for (QPushButton* button : {ui->creator, ui->renamer, ui->help, ui->clean})
+        button->setIcon(QIcon(blank));
+    AfterFirstPaint(this, [this] { setButtonPictures(); });
     // The default button: Enter in a field that has no use for it runs Prepare.
     ui->creator->setDefault(true);
 
@@ -149,6 +154,14 @@ void TForm1::setUpControls()
             label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
     for (QCheckBox* box : findChildren<QCheckBox*>())
         box->resize(qMax(box->width(), box->sizeHint().width()), box->height());
+}
+
+void TForm1::setButtonPictures()
+{
+    ui->creator->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton, nullptr, ui->creator));
+    ui->renamer->setIcon(style()->standardIcon(QStyle::SP_BrowserReload, nullptr, ui->renamer));
+    ui->help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton, nullptr, ui->help));
+    ui->clean->setIcon(QIcon(QStringLiteral(":/foliantmain/new16.png")));
 }
 
 void TForm1::rememberDesignGeometry()

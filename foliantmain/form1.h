@@ -67,6 +67,7 @@ protected:
 
 private:
     void setUpControls();
+    void setButtonPictures();
     void setUpKeyboardAndDrops(); // formaccess.cpp
     void rememberDesignGeometry();
     void placeAnchoredControls();
