@@ -101,6 +101,14 @@ private:
     }
     PlanTable* table() const { return control<PlanTable>("Table"); }
     void setStemFields() const;
+    // The files the window opens are noted in `paths` instead (each opens fine).
+    void recordOpenedFiles(QStringList& paths) const
+    {
+        form->fileOpener = [&paths](const QString& path) {
+            paths << path;
+            return true;
+        };
+    }
 
     // The window saves its settings into the working folder: each test starts without them.
     std::unique_ptr<WorkingFolder> testCaseFolder;
@@ -766,10 +774,7 @@ void TestForm1::doubleClickOpens()
     WorkingFolder folder;
     folder.addScans(3);
     QStringList paths;
-    form->fileOpener = [&paths](const QString& path) {
-        paths << path;
-        return true;
-    };
+    recordOpenedFiles(paths);
     QPoint at(20, 5);
     if (line >= 0) {
         form->creatorClick();
@@ -804,10 +809,7 @@ void TestForm1::planViewKeysOpen()
     WorkingFolder folder;
     folder.addScans(3);
     QStringList paths;
-    form->fileOpener = [&paths](const QString& path) {
-        paths << path;
-        return true;
-    };
+    recordOpenedFiles(paths);
     form->creatorClick();
     table()->setFocus();
     QTest::keyClick(table(), Qt::Key_Down); // the caret goes to the second line
