@@ -57,6 +57,7 @@ test: test-qt6 test-qt5
 bench: build
 	$(BUILD)/bin/bench_prepare
 	$(BUILD)/bin/bench_rename
+	xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD) $(BUILD_QT5)

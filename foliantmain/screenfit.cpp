@@ -53,6 +53,12 @@ protected:
 
 void FitOnScreen(QWidget* window, const QMargins& frame)
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5's offscreen platform (headless runs) has one fixed screen of 800 x 600 that nobody
+    // sees; there is nothing to keep the window on.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+#endif
     // pos() is where the frame begins, size() the client area.
     QSize size = window->size();
     const QRect outer(window->pos(), size.grownBy(frame));

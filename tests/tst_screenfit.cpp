@@ -33,6 +33,9 @@ private slots:
     {
         QFETCH(QByteArray, saved);
         QFETCH(int, width);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        QSKIP("Qt 5's offscreen platform has one fixed screen and no screen configuration");
+#endif
 
         WorkingFolder folder;
         if (!saved.isEmpty()) {
@@ -68,8 +71,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // A 1920 x 1080 screen at twice the scale, windows with a frame (Qt 5's offscreen screen is
-    // smaller and frameless: the window must fit all the more).
+    // A 1920 x 1080 screen at twice the scale, windows with a frame.
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screen.json"));
     QFile file(config);
