@@ -6,6 +6,9 @@
 #include "ui_form1.h"
 
 #include <QEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
 
 namespace {
 
@@ -29,10 +32,34 @@ protected:
     }
 };
 
+// The Latin letter on the key that carries `cyrillic` in the standard Russian layout (ЙЦУКЕН),
+// so that Alt with that key works whichever of the two layouts is on.
+QChar LatinOnSameKey(QChar cyrillic)
+{
+    static const QString russian = QStringLiteral("ЙЦУКЕНГШЩЗФЫВАПРОЛДЯЧСМИТЬ");
+    static const QString latin = QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNM");
+    const int at = russian.indexOf(cyrillic.toUpper());
+    return at < 0 ? QChar() : latin.at(at);
+}
+
+// A label's Alt+letter gives its editor the focus also from the key's Latin side.
+void AddLatinMnemonic(QWidget* window, QLabel* label)
+{
+    const QString mnemonic = QKeySequence::mnemonic(label->text()).toString();
+    const QChar latin = mnemonic.isEmpty() ? QChar() : LatinOnSameKey(mnemonic.back());
+    QWidget* buddy = label->buddy();
+    if (latin.isNull() || !buddy)
+        return;
+    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+") + latin), window);
+    QObject::connect(shortcut, &QShortcut::activated, buddy, [buddy] { buddy->setFocus(Qt::ShortcutFocusReason); });
+}
+
 } // namespace
 
 void TForm1::setUpKeyboardAndDrops()
 {
+    for (QLabel* label : {ui->Label5, ui->Label6, ui->Label11})
+        AddLatinMnemonic(this, label);
     new FocusShownAtStart(this);
     new FolderDropTarget(this, [this](const QString& folder) {
         ui->front->setText(folder);

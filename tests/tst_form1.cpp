@@ -864,10 +864,11 @@ void TestForm1::listLabelsReachEditors_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("latin"); // the same key with the Latin layout on
 
-    QTest::newRow("missing sheets") << "Label5" << "passlist" << "П";
-    QTest::newRow("lettered sheets") << "Label6" << "literalist" << "Л";
-    QTest::newRow("reverse sides") << "Label11" << "oborotlist" << "О";
+    QTest::newRow("missing sheets") << "Label5" << "passlist" << "П" << "G";
+    QTest::newRow("lettered sheets") << "Label6" << "literalist" << "Л" << "K";
+    QTest::newRow("reverse sides") << "Label11" << "oborotlist" << "О" << "J";
 }
 
 void TestForm1::listLabelsReachEditors()
@@ -875,6 +876,7 @@ void TestForm1::listLabelsReachEditors()
     QFETCH(QString, label);
     QFETCH(QString, editor);
     QFETCH(QString, letter);
+    QFETCH(QString, latin);
 
     auto* caption = control<QLabel>(label.toLatin1());
     QCOMPARE(caption->buddy(), control(editor.toLatin1()));
@@ -886,6 +888,9 @@ void TestForm1::listLabelsReachEditors()
     const auto key = Qt::Key(letter.at(0).unicode());
     QTest::sendKeyEvent(QTest::Press, control("prefix"), key, letter.toLower(), Qt::AltModifier);
     QTest::sendKeyEvent(QTest::Release, control("prefix"), key, letter.toLower(), Qt::AltModifier);
+    QCOMPARE(form->focusWidget(), control(editor.toLatin1()));
+    control<QLineEdit>("prefix")->setFocus();
+    QTest::keyClick(control("prefix"), latin.at(0).toLatin1(), Qt::AltModifier);
     QCOMPARE(form->focusWidget(), control(editor.toLatin1()));
     // The list editors stay out of the Tab order.
     QCOMPARE(control(editor.toLatin1())->focusPolicy() & Qt::TabFocus, 0);
