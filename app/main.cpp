@@ -7,12 +7,14 @@
 #include "app/translations.h"
 #include "apply/filenames.h"
 #include "foliantmain/form1.h"
+#include "look/afterfirstpaint.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -63,9 +65,14 @@ int main(int argc, char* argv[])
     }
 
     TForm1 Form1;
-    TForm2 Form2;
-    Form2.setMainWindow(&Form1);
-    Form1.setAboutWindow(&Form2);
+    // The About window is made, hidden, as soon as the main window is on the screen: reading its
+    // guide need not hold up the first picture.
+    std::unique_ptr<TForm2> Form2;
+    AfterFirstPaint(&Form1, [&Form1, &Form2] {
+        Form2 = std::make_unique<TForm2>();
+        Form2->setMainWindow(&Form1);
+        Form1.setAboutWindow(Form2.get());
+    });
     ReportFirstPaint(&Form1);
     Form1.show(); // at its own (restored) position
 

@@ -543,8 +543,8 @@ void TestApply::openWithAssociatedProgram()
     // Characters that no single-byte code page holds reach the opener unchanged, made absolute
     // against the working folder.
     const QString relative = QStringLiteral("FRONT/ИМГ ẞ 日本 & \"x\".JPG");
-    OpenWithAssociatedProgram(relative);
-    OpenWithAssociatedProgram(QString());
+    QVERIFY(OpenWithAssociatedProgram(relative)); // the system took it
+    QVERIFY(!OpenWithAssociatedProgram(QString()));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(recorder.urls.size(), 1);
