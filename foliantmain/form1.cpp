@@ -4,6 +4,7 @@
 #include "apply/backup.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/planreview.h"
 #include "foliantmain/programfont.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
@@ -56,6 +57,8 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->selectFront, &QPushButton::clicked, this, &TForm1::selectFrontClick);
     connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
+    m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, &m_plan,
+                              [this] { return jobFields(); });
 
     // The window opens where it was put, not centred by the system.
     move(404, 114);
@@ -174,6 +177,13 @@ void TForm1::placeAnchoredControls()
 
     ui->Table->setGeometry(MarginX, 231, right - MarginX, h - 260);
     ui->ProgressBar1->setGeometry(MarginX, h - 23, right - MarginX, 17);
+    placePlanReview();
+}
+
+void TForm1::placePlanReview()
+{
+    if (m_review)
+        m_review->place(ui->Table->geometry());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -193,6 +203,7 @@ JobFields TForm1::jobFields() const
     f.list = ui->list->text();
     f.ext = ui->ext->text();
     f.front = ui->front->text();
+    f.lastlist = ui->lastlist->text();
     f.vidnum = ui->vidnum->currentIndex();
     f.razvorot = ui->razvorot->currentIndex();
     f.rezhim = ui->rezhim->currentIndex();
@@ -258,6 +269,7 @@ void TForm1::creatorClick()
 {
     const PrepareResult result = Prepare(jobFields(), *ui->Table);
     m_plan = result.plan;
+    m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
     else if (result.kind == PrepareResult::Error)
@@ -266,6 +278,8 @@ void TForm1::creatorClick()
 
 void TForm1::renamerClick()
 {
+    if (!m_review->confirmRename())
+        return;
     if (AskYesNo(DialogCaption(), QStringLiteral("Вы хорошо подумали?"), DialogKind::Confirmation,
                  DialogButtons::YesNo, 400) != ResultYes)
         return;

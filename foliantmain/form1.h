@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class PlanReview;
+
 namespace Ui {
 class TForm1;
 }
@@ -67,6 +69,9 @@ protected:
 private:
     void setUpControls();
     void placeAnchoredControls();
+    // The summary line and the preview panel share the plan view's place while they are shown.
+    void placePlanReview();
+    PlanReview* m_review = nullptr;
     // Saves the persisted fields once: at the close, or before destruction if never closed.
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;

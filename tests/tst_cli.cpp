@@ -167,7 +167,7 @@ void TestCli::renameAsksOnTerminal()
     WorkingFolder work;
     work.addScans(2);
     // `script` runs the program on a pseudo-terminal and passes our input to it.
-    const QString command = QStringLiteral("'" FOLIANT_BIN_DIR "/foliant-cli' rename fond=1; echo \"exit=$?\"");
+    const QString command = QStringLiteral("'" FOLIANT_BIN_DIR "/foliant-cli' rename --force fond=1; echo \"exit=$?\"");
     const Run r = [&] {
         QProcess p;
         p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
