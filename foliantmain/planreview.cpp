@@ -60,7 +60,8 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
 
 bool PlanReview::havePlan() const
 {
-    return !m_plan->entries.isEmpty();
+    // New and Rename clear the view before the plan: an empty view has no plan to review.
+    return !m_plan->entries.isEmpty() && m_table->lineCount() > 0;
 }
 
 void PlanReview::planPrepared()
@@ -92,7 +93,7 @@ void PlanReview::refresh()
     if (havePlan()) {
         const JobFields fields = m_fields();
         const QString folder = QDir::current().absoluteFilePath(OutputFolder(BuildNameStem(fields)));
-        m_summary->setText(PlanSummary(*m_plan, folder, int(m_shown.size())));
+        m_summary->setText(PlanSummary(*m_plan, folder, int(m_shown.size()), ExpectedScans(fields)));
         QStringList unitWarnings;
         for (const Finding& finding : m_shown) {
             if (finding.entry < 0)
@@ -159,5 +160,13 @@ void PlanReview::showSelected()
         m_panel->showScan(QString(), QString());
         return;
     }
-    m_panel->showScan(m_plan->entries.at(line).source, ReasonsOf(m_shown, line));
+    // The panel names the file itself: its reasons go without the file's name in front.
+    const QString source = m_plan->entries.at(line).source;
+    const QString named = QStringLiteral("«%1»: ").arg(QDir::toNativeSeparators(source));
+    QStringList reasons = ReasonsOf(m_shown, line).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& reason : reasons) {
+        if (reason.startsWith(named))
+            reason.remove(0, named.size());
+    }
+    m_panel->showScan(source, reasons.join(QLatin1Char('\n')));
 }

@@ -52,6 +52,36 @@ Findings CheckFields(const JobFields& fields)
     return findings;
 }
 
+int ExpectedScans(const JobFields& fields)
+{
+    int last = 0;
+    if (!ReadWholeNumber(fields.lastlist.trimmed(), &last) || last < FirstSheetNumber(fields.list))
+        return -1;
+    // One scan per sheet label from the first sheet to the last (the lettered sheets of the
+    // last one too, the missing ones not), one more per reverse side in the kinds that scan
+    // them apart, and the certifying sheet's own scan.
+    QString letteredLabels, sequenceText, reverseForm;
+    try {
+        reverseForm = Convertpasslist(JobFields::firstLine(fields.oborotlist));
+        Addlists(Convertpasslist(JobFields::firstLine(fields.passlist)),
+                 Convertpasslist(JobFields::firstLine(fields.literalist)), fields.list, letteredLabels, sequenceText);
+    } catch (const SheetListError&) {
+        return -1;
+    }
+    const QStringList reverseList = reverseForm.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QSet<QString> reverse(reverseList.cbegin(), reverseList.cend());
+    int sheets = 0, reverses = 0;
+    for (const QString& label : sequenceText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        int number = 0;
+        if (!SheetNumber(label, &number) || number > last)
+            break;
+        ++sheets;
+        if (fields.vidnum < 2 && reverse.contains(label))
+            ++reverses;
+    }
+    return sheets + reverses + (fields.lzok ? 1 : 0);
+}
+
 Findings CheckCompleteness(const Plan& plan, const JobFields& fields)
 {
     Findings findings;
@@ -76,29 +106,9 @@ Findings CheckCompleteness(const Plan& plan, const JobFields& fields)
         return findings;
     }
 
-    // The scans the unit needs: one per sheet label from the first sheet to the last (the
-    // lettered sheets of the last one too, the missing ones not), one more per reverse side
-    // in the kinds that scan them apart, and the certifying sheet's own scan.
-    QString letteredLabels, sequenceText, reverseForm;
-    try {
-        reverseForm = Convertpasslist(JobFields::firstLine(fields.oborotlist));
-        Addlists(Convertpasslist(JobFields::firstLine(fields.passlist)),
-                 Convertpasslist(JobFields::firstLine(fields.literalist)), fields.list, letteredLabels, sequenceText);
-    } catch (const SheetListError&) {
+    const int expected = ExpectedScans(fields);
+    if (expected < 0)
         return findings; // Prepare has reported the list already
-    }
-    const QStringList reverseList = reverseForm.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QSet<QString> reverse(reverseList.cbegin(), reverseList.cend());
-    int sheets = 0, reverses = 0;
-    for (const QString& label : sequenceText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        int number = 0;
-        if (!SheetNumber(label, &number) || number > last)
-            break;
-        ++sheets;
-        if (fields.vidnum < 2 && reverse.contains(label))
-            ++reverses;
-    }
-    const int expected = sheets + reverses + (fields.lzok ? 1 : 0);
     const int found = int(plan.entries.size());
     if (found == expected)
         return findings;

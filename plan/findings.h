@@ -37,6 +37,9 @@ Findings CheckCompleteness(const Plan& plan, const JobFields& fields);
 // The scans themselves, from their headers and, for files of equal size, their bytes.
 // `ext` names the expected image format.
 Findings CheckScans(const Plan& plan, const QString& ext);
+// The number of scans the unit needs by «Лист», «по», the sheet lists, the numbering kind and
+// «ЛЗ»; -1 when «по» is empty or not a sheet number at or after «Лист».
+int ExpectedScans(const JobFields& fields);
 // All of them: fields, completeness, scans, in that order.
 Findings CheckPlan(const Plan& plan, const JobFields& fields);
 
@@ -45,8 +48,9 @@ QString ReasonsOf(const Findings& findings, int entry);
 // Every finding as one line of text for the operator (line findings start with the file).
 QStringList FindingLines(const Findings& findings);
 
-// The one-line summary under the plan: scans, total size, first and last sheet, the absolute
-// output folder and the number of warnings.
-QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings);
+// The one-line summary under the plan: scans (and how many the unit needs, when that is known
+// and differs: expected >= 0), total size, first and last sheet, the absolute output folder
+// and the number of warnings.
+QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings, int expected = -1);
 // A byte count as the operator reads it: "850 Б", "12,3 КБ", "4,7 МБ", "1,2 ГБ".
 QString SizeText(qint64 bytes);

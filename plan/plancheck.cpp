@@ -46,7 +46,7 @@ QString SizeText(qint64 bytes)
     return QLocale(QLocale::Russian).toString(value, 'f', 1) + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
 }
 
-QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings)
+QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings, int expected)
 {
     qint64 total = 0;
     QString firstSheet, lastSheet;
@@ -68,7 +68,13 @@ QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings)
         sheets = QStringLiteral("листы %1–%2").arg(firstSheet, lastSheet);
     if (certificateScan)
         sheets += sheets.isEmpty() ? QStringLiteral("только ЛЗ") : QStringLiteral(" и ЛЗ");
-    QStringList parts{QStringLiteral("Сканов: %1").arg(plan.entries.size()), SizeText(total)};
+    const int found = int(plan.entries.size());
+    QString scans = QStringLiteral("Сканов: %1").arg(found);
+    if (expected >= 0 && expected != found) {
+        scans += found < expected ? QStringLiteral(" — не хватает %1 из %2 ожидаемых").arg(expected - found).arg(expected)
+                                  : QStringLiteral(" — лишних %1, ожидалось %2").arg(found - expected).arg(expected);
+    }
+    QStringList parts{scans, SizeText(total)};
     if (!sheets.isEmpty())
         parts.append(sheets);
     parts.append(QStringLiteral("в папку %1").arg(QDir::toNativeSeparators(QDir::cleanPath(outputFolder))));
