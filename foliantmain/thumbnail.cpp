@@ -17,6 +17,7 @@ QImage ReadThumbnail(const QString& path, const QSize& box, QString* error)
             reader.setScaledSize(target.expandedTo(QSize(1, 1)));
         }
     }
+    reader.setQuality(25); // the fast IDCT and scaling: a thumbnail needs no more
     QImage image = reader.read();
     if (image.isNull() && error)
         *error = reader.errorString();

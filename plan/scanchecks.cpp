@@ -59,29 +59,34 @@ QString OrientationWord(double aspect, bool plural)
     return plural ? QStringLiteral("квадратные") : QStringLiteral("квадратный");
 }
 
-// Hash of the file's bytes: a sample (start, end and a few blocks between) or all of them.
+// A key of the file's bytes: of a sample (a few small blocks spread over the file, cheap to
+// hash) or of all of them. Two scans of different pages differ in nearly every block, so the
+// sample settles almost every pair of equal size, and only true copies are read whole.
 QByteArray ContentKey(const QString& path, qint64 size, bool whole)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
     if (whole) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
         if (!hash.addData(&file))
             return QByteArray();
         return hash.result();
     }
-    constexpr qint64 kBlock = 64 * 1024;
-    constexpr int kSamples = 16;
-    if (size <= kBlock * (kSamples + 2))
-        return QByteArray(); // small enough to be hashed whole in the next stage
-    for (int i = 0; i <= kSamples + 1; ++i) {
-        const qint64 at = i == kSamples + 1 ? size - kBlock : (size - kBlock) * i / (kSamples + 1);
+    constexpr qint64 kBlock = 4 * 1024;
+    constexpr int kSamples = 8;
+    if (size <= kBlock * kSamples * 4)
+        return QByteArray(); // small: hashed whole in the next stage
+    QByteArray key;
+    for (int i = 0; i < kSamples; ++i) {
+        const qint64 at = (size - kBlock) * (i + 1) / kSamples;
         if (!file.seek(at))
             return QByteArray();
-        hash.addData(file.read(kBlock));
+        const QByteArray block = file.read(kBlock);
+        key += QByteArray::number(quint64(qHashBits(block.constData(), size_t(block.size()), 0x51f7u)), 16);
+        key += ' ';
     }
-    return hash.result();
+    return key;
 }
 
 // Splits each group of entries by a key of their content; groups of one drop out.

@@ -19,6 +19,7 @@ struct FakeScan {
     int headerPadding = 0; // extra bytes of metadata before the frame (as cameras write)
     QByteArray tag;       // makes the bytes of this scan its own
     bool cutShort = false; // leave out the end of the image
+    bool sparse = false;   // write() leaves the filler of the image data as a hole in the file
 
     QByteArray bytes() const
     {
@@ -31,8 +32,16 @@ struct FakeScan {
     }
     bool write(const QString& path) const
     {
+        m_holeAt = -1;
+        const QByteArray b = bytes();
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes()) >= 0;
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (m_holeAt < 0)
+            return file.write(b) == b.size();
+        // The hole reads as zero bytes and takes no room on disk.
+        return file.write(b.left(int(m_holeAt))) == m_holeAt && file.seek(m_holeAt + m_hole)
+            && file.write(b.mid(int(m_holeAt))) == b.size() - m_holeAt && file.resize(b.size() + m_hole);
     }
 
 private:
@@ -50,6 +59,19 @@ private:
         return f;
     }
     qint64 rest(qint64 used, qint64 minimum) const { return qMax(minimum, size - used); }
+    // The filler of the image data, appended to b: a hole when sparse.
+    void body(QByteArray& b, qint64 n) const
+    {
+        if (!sparse || n < 4096) {
+            b += filler(n);
+            return;
+        }
+        b += tag;
+        m_holeAt = b.size();
+        m_hole = n - tag.size();
+    }
+    mutable qint64 m_holeAt = -1;
+    mutable qint64 m_hole = 0;
 
     QByteArray jpeg() const
     {
@@ -67,7 +89,7 @@ private:
         }
         b += QByteArray("\xFF\xC0", 2) + be16(17) + char(8) + be16(height) + be16(width) + char(3)
             + QByteArray("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
-        b += filler(rest(b.size() + 2, 16));
+        body(b, rest(b.size() + 2, 16));
         if (!cutShort)
             b += QByteArray("\xFF\xD9", 2);
         return b;
@@ -95,7 +117,7 @@ private:
         b += le32(0);
         b += le32(quint32(dpi ? dpi : 1)) + le32(1) + le32(quint32(dpi ? dpi : 1)) + le32(1);
         b += filler(headerPadding);
-        b += filler(cutShort ? dataSize / 2 : dataSize);
+        body(b, cutShort ? dataSize / 2 : dataSize);
         return b;
     }
 
@@ -111,8 +133,10 @@ private:
             b += chunk("pHYs", be32(perMetre) + be32(perMetre) + char(1));
         }
         const QByteArray end = cutShort ? QByteArray() : chunk("IEND", QByteArray());
-        b += chunk("IDAT", filler(rest(b.size() + 12 + end.size(), 16)));
-        b += end;
+        const qint64 idat = rest(b.size() + 12 + end.size(), 16);
+        b += be32(quint32(idat)) + QByteArray("IDAT", 4);
+        body(b, idat);
+        b += be32(0) + end;
         return b;
     }
 };
