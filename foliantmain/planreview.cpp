@@ -9,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace {
 
@@ -41,15 +43,15 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
         place(m_area);
         showSelected();
     });
-    // Fields that the warnings read are checked again as they are typed.
-    for (const char* name : {"lastlist", "fond", "Opic", "delo", "list"}) {
+    // Fields that the warnings and the output folder read are checked again as they are typed.
+    for (const char* name : {"lastlist", "prefix", "viddoc", "fond", "Opic", "delo", "list"}) {
         if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
             connect(edit, &QLineEdit::textChanged, this, [this] {
                 if (havePlan())
                     refresh();
             });
     }
-    for (const char* name : {"isFond", "isOpic", "isDelo"}) {
+    for (const char* name : {"isPrefix", "isViddoc", "isFond", "isOpic", "isDelo"}) {
         if (auto* box = window->findChild<QCheckBox*>(QLatin1String(name)))
             connect(box, &QCheckBox::toggled, this, [this] {
                 if (havePlan())
@@ -92,15 +94,19 @@ void PlanReview::refresh()
     m_table->setLineMarks(marks);
     if (havePlan()) {
         const JobFields fields = m_fields();
-        const QString folder = QDir::current().absoluteFilePath(OutputFolder(BuildNameStem(fields)));
-        m_summary->setText(PlanSummary(*m_plan, folder, int(m_shown.size()), ExpectedScans(fields)));
+        m_folder = QDir::current().absoluteFilePath(OutputFolder(BuildNameStem(fields)));
+        m_expected = ExpectedScans(fields);
+        showSummary();
         QStringList unitWarnings;
         for (const Finding& finding : m_shown) {
             if (finding.entry < 0)
                 unitWarnings.append(finding.message);
         }
         m_summary->setToolTip(unitWarnings.join(QLatin1Char('\n')));
-        m_summary->setStyleSheet(m_shown.isEmpty() ? QString() : QStringLiteral("color: #9a3c00;"));
+        QPalette palette = m_window->palette();
+        if (!m_shown.isEmpty())
+            palette.setColor(QPalette::WindowText, WarningColor());
+        m_summary->setPalette(palette);
     }
     const bool changed = !m_summary->isHidden() != havePlan();
     m_summary->setVisible(havePlan());
@@ -110,6 +116,23 @@ void PlanReview::refresh()
     showSelected();
 }
 
+void PlanReview::showSummary()
+{
+    const int warnings = int(m_shown.size());
+    const QString full = PlanSummary(*m_plan, m_folder, warnings, m_expected);
+    const QFontMetrics metrics(m_summary->font());
+    const int room = m_summary->width() - 8;
+    if (metrics.horizontalAdvance(full) <= room || !havePlan()) {
+        m_summary->setText(full);
+        return;
+    }
+    // A long folder gives way in its middle, so that both of its ends stay in sight.
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(m_folder));
+    const int rest = metrics.horizontalAdvance(full) - metrics.horizontalAdvance(native);
+    const QString shortFolder = metrics.elidedText(native, Qt::ElideMiddle, qMax(40, room - rest - 4));
+    m_summary->setText(PlanSummary(*m_plan, shortFolder, warnings, m_expected));
+}
+
 bool PlanReview::confirmRename()
 {
     if (!havePlan())
@@ -117,7 +140,9 @@ bool PlanReview::confirmRename()
     refresh();
     if (m_shown.isEmpty())
         return true;
-    QStringList lines = FindingLines(m_shown).mid(0, kListedWarnings);
+    QStringList lines;
+    for (const QString& line : FindingLines(m_shown).mid(0, kListedWarnings))
+        lines.append(QStringLiteral("• ") + line);
     if (m_shown.size() > kListedWarnings)
         lines.append(QStringLiteral("… и ещё %1.").arg(m_shown.size() - kListedWarnings));
     const QString question = QStringLiteral("Проверка сканов и полей нашла предупреждения (%1):\n\n%2\n\n"
@@ -139,6 +164,8 @@ void PlanReview::place(const QRect& tableArea)
         const int y = table.bottom() + 1 + kSummaryGap;
         m_preview->setGeometry(tableArea.right() + 1 - boxWidth, y, boxWidth, kSummaryHeight);
         m_summary->setGeometry(tableArea.left(), y, tableArea.width() - boxWidth - 10, kSummaryHeight);
+        if (havePlan())
+            showSummary();
     }
     const bool panel = !m_summary->isHidden() && m_preview->isChecked();
     if (panel) {

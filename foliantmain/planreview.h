@@ -39,6 +39,7 @@ public:
 
 private:
     void refresh();
+    void showSummary();
     void showSelected();
     bool havePlan() const;
 
@@ -52,4 +53,6 @@ private:
     Findings m_scanFindings;
     Findings m_shown;
     QRect m_area;
+    QString m_folder; // the absolute output folder
+    int m_expected = -1;
 };

@@ -46,7 +46,10 @@ void ScanPreview::showScan(const QString& path, const QString& reasons)
     if (!reasons.isEmpty())
         caption += QStringLiteral("\n⚠ ") + QString(reasons).replace(QLatin1Char('\n'), QStringLiteral("\n⚠ "));
     m_caption->setText(caption);
-    m_caption->setStyleSheet(reasons.isEmpty() ? QString() : QStringLiteral("color: #9a3c00;"));
+    QPalette palette = this->palette();
+    if (!reasons.isEmpty())
+        palette.setColor(QPalette::WindowText, WarningColor());
+    m_caption->setPalette(palette);
     if (same && !m_picture.isNull())
         return;
     m_path = path;

@@ -3,6 +3,7 @@
 // reduced scale on a worker thread so that the window never waits for it, with the file's name
 // and the warnings of its line under it.
 
+#include <QColor>
 #include <QFrame>
 #include <QImage>
 #include <QThreadPool>
@@ -11,6 +12,9 @@
 #include <memory>
 
 class QLabel;
+
+// The colour of warning texts (the summary with warnings, the reasons under the thumbnail).
+inline QColor WarningColor() { return QColor(0x9a, 0x3c, 0x00); }
 
 class ScanPreview : public QFrame {
     Q_OBJECT

@@ -49,8 +49,8 @@ QString ReasonsOf(const Findings& findings, int entry);
 QStringList FindingLines(const Findings& findings);
 
 // The one-line summary under the plan: scans (and how many the unit needs, when that is known
-// and differs: expected >= 0), total size, first and last sheet, the absolute output folder
-// and the number of warnings.
+// and differs: expected >= 0), total size, first and last sheet, the number of warnings and
+// the absolute output folder (last, so that a long one can give way).
 QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings, int expected = -1);
 // A byte count as the operator reads it: "850 Б", "12,3 КБ", "4,7 МБ", "1,2 ГБ".
 QString SizeText(qint64 bytes);

@@ -77,7 +77,7 @@ QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings,
     QStringList parts{scans, SizeText(total)};
     if (!sheets.isEmpty())
         parts.append(sheets);
-    parts.append(QStringLiteral("в папку %1").arg(QDir::toNativeSeparators(QDir::cleanPath(outputFolder))));
     parts.append(warnings ? QStringLiteral("предупреждений: %1").arg(warnings) : QStringLiteral("предупреждений нет"));
+    parts.append(QStringLiteral("в папку %1").arg(QDir::toNativeSeparators(QDir::cleanPath(outputFolder))));
     return parts.join(QStringLiteral(" · "));
 }

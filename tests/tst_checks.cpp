@@ -318,14 +318,14 @@ void TestChecks::summary()
     const Plan plan = Prepare(f).plan;
     const QString folder = QDir(work.path()).absoluteFilePath(QStringLiteral("Д_12_3_45"));
     QCOMPARE(PlanSummary(plan, folder, 2),
-             QStringLiteral("Сканов: 6 · 5,9 КБ · листы 1–4 и ЛЗ · в папку %1 · предупреждений: 2")
+             QStringLiteral("Сканов: 6 · 5,9 КБ · листы 1–4 и ЛЗ · предупреждений: 2 · в папку %1")
                  .arg(QDir::toNativeSeparators(folder)));
     QVERIFY(PlanSummary(plan, folder, 1, 7).startsWith(QStringLiteral("Сканов: 6 — не хватает 1 из 7 ожидаемых · ")));
     QVERIFY(PlanSummary(plan, folder, 1, 5).startsWith(QStringLiteral("Сканов: 6 — лишних 1, ожидалось 5 · ")));
     QVERIFY(PlanSummary(plan, folder, 0, 6).startsWith(QStringLiteral("Сканов: 6 · ")));
     QCOMPARE(SizeText(0), QStringLiteral("0 Б"));
     QCOMPARE(SizeText(1536 * 1024), QStringLiteral("1,5 МБ"));
-    QVERIFY(PlanSummary(plan, folder, 0).endsWith(QStringLiteral("предупреждений нет")));
+    QVERIFY(PlanSummary(plan, folder, 0).contains(QStringLiteral(" · предупреждений нет · ")));
 }
 
 QTEST_GUILESS_MAIN(TestChecks)

@@ -97,7 +97,7 @@ void TestReview::cleanUnitShowsNoWarning()
     prepareUnit(false);
     QVERIFY(table()->lineMarks().isEmpty());
     QVERIFY(summary()->isVisible());
-    QVERIFY(summary()->text().endsWith("предупреждений нет"));
+    QVERIFY(summary()->text().contains("предупреждений нет"));
     // Rename asks only its own question.
     answer = ResultNo;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
@@ -119,7 +119,7 @@ void TestReview::flaggedLineAndSummary()
     // The summary takes one line of the plan view's height, the progress bar keeps its place.
     const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath("АРХ_Д_12_3_45"));
     QCOMPARE(summary()->text(),
-             QStringLiteral("Сканов: 4 · 11,7 КБ · листы 0–2 и ЛЗ · в папку %1 · предупреждений: 1").arg(outFolder));
+             QStringLiteral("Сканов: 4 · 11,7 КБ · листы 0–2 и ЛЗ · предупреждений: 1 · в папку %1").arg(outFolder));
     QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
     QCOMPARE(summary()->y(), 462);
     QCOMPARE(control("ProgressBar1")->geometry(), QRect(7, 486, 828, 17));
@@ -166,7 +166,7 @@ void TestReview::questionBeforeRename()
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
     QVERIFY(shown.size() >= questions);
     const QString first = shown.first();
-    QVERIFY2(first.startsWith("Проверка сканов и полей нашла предупреждения (2):"), qPrintable(first));
+    QVERIFY2(first.startsWith("Проверка сканов и полей нашла предупреждения (2):\n\n• "), qPrintable(first));
     QVERIFY(first.contains("ожидается сканов: 5, найдено: 4"));
     QVERIFY(first.contains("точная копия"));
     QVERIFY(first.endsWith("Переименовать всё равно?"));
@@ -178,17 +178,24 @@ void TestReview::questionBeforeRename()
 void TestReview::warningsFollowTheFields()
 {
     prepareUnit(false);
-    QVERIFY(summary()->text().endsWith("предупреждений нет"));
+    QVERIFY(summary()->text().contains("предупреждений нет"));
     // Typed after Prepare, «по» and the stem fields count at once.
     control<QLineEdit>("lastlist")->setText("4");
     QVERIFY2(summary()->text().startsWith("Сканов: 4 — не хватает 2 из 6 ожидаемых"), qPrintable(summary()->text()));
-    QVERIFY(summary()->text().endsWith("предупреждений: 1"));
+    QVERIFY(summary()->text().contains("предупреждений: 1 "));
     QVERIFY(summary()->toolTip().contains("ожидается сканов: 6, найдено: 4"));
     control<QLineEdit>("delo")->clear();
-    QVERIFY(summary()->text().endsWith("предупреждений: 2"));
+    QVERIFY(summary()->text().contains("предупреждений: 2 "));
     control<QCheckBox>("isDelo")->setChecked(false);
     control<QLineEdit>("lastlist")->setText("2");
-    QVERIFY(summary()->text().endsWith("предупреждений нет"));
+    QVERIFY(summary()->text().contains("предупреждений нет"));
+
+    // The output folder follows the stem; a long one gives way in its middle, within the line.
+    control<QLineEdit>("prefix")->setText(QString(150, QChar(0x0416)));
+    QVERIFY2(summary()->text().contains("в папку ") && summary()->text().contains(QChar(0x2026)),
+             qPrintable(summary()->text()));
+    QVERIFY(summary()->text().endsWith("_Д_12_3"));
+    QVERIFY(summary()->fontMetrics().horizontalAdvance(summary()->text()) <= summary()->width());
 }
 
 void TestReview::previewPanel()
