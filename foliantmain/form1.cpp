@@ -358,6 +358,7 @@ void TForm1::cleanClick()
     ui->delo->clear();
     ui->Opic->clear();
     ui->fond->clear();
+    ui->lastlist->clear(); // the last sheet belongs to the unit, like its number
     ui->fond->setFocus();
 }
 

@@ -137,8 +137,10 @@ void TestReview::flaggedLineAndSummary()
     QCOMPARE(hintAt(1), table()->toolTip());
     QToolTip::hideText();
 
-    // New clears the plan: the marks and the summary go with it.
+    // New clears the plan: the marks and the summary go with it, and «по» with the unit's fields.
+    control<QLineEdit>("lastlist")->setText("2");
     QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>("lastlist")->text(), QString());
     QVERIFY(table()->lineMarks().isEmpty());
     QVERIFY(summary()->isHidden());
     QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
