@@ -250,18 +250,16 @@ void TestChecks::entriesKnowTheirSheet()
     WorkingFolder work;
     work.addScans(5, 1000);
     JobFields f = UnitFields(QStringLiteral("JPG"), {"list=1", "oborotlist=2"});
-    const Plan spreads = Prepare(f).plan;
-    QStringList got;
-    for (const PlanEntry& e : spreads.entries)
-        got << e.sheet + QLatin1Char('/') + QString::number(int(e.side));
+    auto sheetsAndSides = [&f] {
+        QStringList got;
+        for (const PlanEntry& e : Prepare(f).plan.entries)
+            got << e.sheet + QLatin1Char('/') + QString::number(int(e.side));
+        return got;
+    };
     // 0~1_3, 1~2_3, 2_2, 3_1, 3~лз_3
-    QCOMPARE(got, QStringList({"1/0", "2/0", "2/2", "3/1", "лз/0"}));
-
+    QCOMPARE(sheetsAndSides(), QStringList({"1/0", "2/0", "2/2", "3/1", "лз/0"}));
     f.vidnum = 2;
-    got.clear();
-    for (const PlanEntry& e : Prepare(f).plan.entries)
-        got << e.sheet + QLatin1Char('/') + QString::number(int(e.side));
-    QCOMPARE(got, QStringList({"1/2", "2/2", "3/2", "4/2", "лз/2"}));
+    QCOMPARE(sheetsAndSides(), QStringList({"1/2", "2/2", "3/2", "4/2", "лз/2"}));
 }
 
 void TestChecks::headers_data()
