@@ -11,6 +11,7 @@ PACKAGES = cmake make g++ pkg-config \
            qt6-base-dev qt6-base-dev-tools libgl-dev \
            qtbase5-dev qtbase5-dev-tools \
            qt6-translations-l10n qttranslations5-l10n \
+           qt6-image-formats-plugins qt5-image-formats-plugins \
            libbenchmark-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils
@@ -58,6 +59,8 @@ bench: build
 	$(BUILD)/bin/bench_prepare
 	$(BUILD)/bin/bench_rename
 	xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py $(BUILD)/bin
+	$(BUILD)/bin/bench_checks
+	$(BUILD)/bin/bench_preview
 
 clean:
 	rm -rf $(BUILD) $(BUILD_QT5)

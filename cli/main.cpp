@@ -1,13 +1,17 @@
 // foliant-cli: the headless front end over the same engine as the window.
 //
 //   foliant-cli prepare [NAME=VALUE ...]          prints the plan view's lines
-//   foliant-cli rename [--yes] [NAME=VALUE ...]   prepares, then carries the plan out
+//   foliant-cli rename [--yes] [--force] [NAME=VALUE ...]   prepares, then carries the plan out
+//
+// Both print the warnings of the checks before Rename to standard error; rename refuses to go
+// on with warnings unless --force is given.
 
 #include "apply/filenames.h"
 #include "apply/renameplan.h"
 #include "cli/terminal.h"
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"
+#include "plan/findings.h"
 #include "plan/planview.h"
 #include "plan/prepare.h"
 #include "sheets/jobfields.h"
@@ -51,14 +55,19 @@ QString helpText()
         "  foliant-cli prepare [ИМЯ=ЗНАЧЕНИЕ ...]\n"
         "      Составляет план, как кнопка «Подготовить», и печатает строки окна плана:\n"
         "      «старый путь <=> новое имя», затем электронный лист-заверитель.\n"
-        "  foliant-cli rename [--yes] [ИМЯ=ЗНАЧЕНИЕ ...]\n"
+        "      Предупреждения проверки (пропущенные или лишние сканы, двойные сканы, повёрнутые\n"
+        "      страницы, другое разрешение, пустые и негодные файлы, пустые поля) печатаются\n"
+        "      в стандартный поток ошибок; код завершения от них не меняется.\n"
+        "  foliant-cli rename [--yes] [--force] [ИМЯ=ЗНАЧЕНИЕ ...]\n"
         "      Составляет план и выполняет его, как кнопка «Переименовать». В терминале\n"
         "      спрашивает «Вы хорошо подумали?»; без терминала нужен ключ --yes.\n"
+        "      При предупреждениях проверки ничего не делает (код 1), если не задан ключ --force.\n"
         "  foliant-cli --help\n"
         "      Эта справка.\n"
         "\n"
         "ИМЯ — имя поля главного окна (регистр букв не важен):\n"
         "  поля:       prefix viddoc fond Opic delo list ext front\n"
+        "              lastlist — последний лист дела («по»): с ним проверяется полнота сканов\n"
         "  списки:     vidnum (Развороты, Лицевые _1, Оборотные _2), razvorot (8~9_3, 8_2_9_1, 8об-9),\n"
         "              rezhim (цв, с, чб) — номер пункта с 0 или его текст\n"
         "  флажки:     isPrefix isViddoc isFond isOpic isDelo isRezhim lzok addzero withcopy — 0 или 1\n"
@@ -137,6 +146,7 @@ const std::map<QString, Setter>& setters()
         {QStringLiteral("list"), edit(&JobFields::list)},
         {QStringLiteral("ext"), edit(&JobFields::ext)},
         {QStringLiteral("front"), edit(&JobFields::front)},
+        {QStringLiteral("lastlist"), edit(&JobFields::lastlist)},
         {QStringLiteral("vidnum"), dropDown(&JobFields::vidnum, VidnumItems())},
         {QStringLiteral("razvorot"), dropDown(&JobFields::razvorot, RazvorotItems())},
         {QStringLiteral("rezhim"), dropDown(&JobFields::rezhim, RezhimItems())},
@@ -185,6 +195,15 @@ bool readFields(const QStringList& assignments, JobFields& fields, QString* prob
     return true;
 }
 
+// The warnings of the checks, one a line, to standard error.
+void reportFindings(const Findings& findings)
+{
+    QStringList lines;
+    for (const QString& line : FindingLines(findings))
+        lines.append(QStringLiteral("Предупреждение: ") + line);
+    writeLines(stderr, lines);
+}
+
 // Runs Prepare; on a notice or an error prints it and gives the exit code.
 bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
 {
@@ -209,6 +228,7 @@ int runPrepare(const QStringList& args)
     if (!prepare(fields, plan, &code))
         return code;
     writeLines(stdout, plan.viewLines());
+    reportFindings(CheckPlan(plan, fields));
     return ExitOk;
 }
 
@@ -226,6 +246,7 @@ bool confirmed()
 int runRename(QStringList args)
 {
     const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     JobFields fields;
     QString problem;
     if (!readFields(args, fields, &problem))
@@ -237,6 +258,14 @@ int runRename(QStringList args)
     int code = ExitOk;
     if (!prepare(fields, plan, &code))
         return code;
+    const Findings findings = CheckPlan(plan, fields);
+    reportFindings(findings);
+    if (!findings.isEmpty() && !force) {
+        writeOut(stderr, QStringLiteral("Переименование не выполнено: есть предупреждения (%1). Проверьте сканы и "
+                                        "поля; чтобы переименовать всё равно, добавьте ключ --force.\n")
+                             .arg(findings.size()));
+        return ExitNotice;
+    }
     if (!yes && !confirmed()) {
         // Any answer but "да" ends Rename with nothing done.
         writeOut(stderr, QStringLiteral("Переименование отменено: ничего не изменено.\n"));

@@ -7,6 +7,7 @@
 #include "foliantmain/screenfit.h"
 #include "look/afterfirstpaint.h"
 #include "look/programfont.h"
+#include "foliantmain/planreview.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
 #include "plan/prepare.h"
@@ -58,6 +59,8 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
     setUpKeyboardAndDrops();
+    m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, &m_plan,
+                              [this] { return jobFields(); });
 
     // The window opens where it was put, not centred by the system.
     move(404, 114);
@@ -214,6 +217,13 @@ void TForm1::placeAnchoredControls()
         const QPoint bottomRight(design.right() + shiftX(rule.right), design.bottom() + shiftY(rule.bottom));
         rule.widget->setGeometry(QRect(topLeft, bottomRight));
     }
+    placePlanReview();
+}
+
+void TForm1::placePlanReview()
+{
+    if (m_review)
+        m_review->place(ui->Table->geometry());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -233,6 +243,7 @@ JobFields TForm1::jobFields() const
     f.list = ui->list->text();
     f.ext = ui->ext->text();
     f.front = ui->front->text();
+    f.lastlist = ui->lastlist->text();
     f.vidnum = ui->vidnum->currentIndex();
     f.razvorot = ui->razvorot->currentIndex();
     f.rezhim = ui->rezhim->currentIndex();
@@ -303,6 +314,7 @@ void TForm1::creatorClick()
 {
     const PrepareResult result = Prepare(jobFields(), *ui->Table);
     m_plan = result.plan;
+    m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
     else if (result.kind == PrepareResult::Error)
@@ -311,6 +323,8 @@ void TForm1::creatorClick()
 
 void TForm1::renamerClick()
 {
+    if (!m_review->confirmRename())
+        return;
     if (AskYesNo(DialogCaption(), QStringLiteral("Вы хорошо подумали?"), DialogKind::Confirmation,
                  DialogButtons::YesNo, 400) != ResultYes)
         return;
@@ -394,6 +408,7 @@ void TForm1::cleanClick()
     ui->delo->clear();
     ui->Opic->clear();
     ui->fond->clear();
+    ui->lastlist->clear(); // the last sheet belongs to the unit, like its number
     ui->fond->setFocus();
 }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class PlanReview;
+
 namespace Ui {
 class TForm1;
 }
@@ -73,6 +75,9 @@ private:
     void placeAnchoredControls();
     QSize m_designSize;
     QHash<const QWidget*, QRect> m_designGeometry;
+    // The summary line and the preview panel share the plan view's place while they are shown.
+    void placePlanReview();
+    PlanReview* m_review = nullptr;
     // Saves the persisted fields once: at the close, or before destruction if never closed.
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;

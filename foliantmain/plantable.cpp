@@ -1,11 +1,13 @@
 #include "foliantmain/plantable.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 PlanTable::PlanTable(QWidget* parent)
     : QPlainTextEdit(parent)
@@ -38,6 +40,7 @@ void PlanTable::keepSelectionVisible()
 
 void PlanTable::clear()
 {
+    setLineMarks({});
     QPlainTextEdit::clear();
     m_empty = true;
 }
@@ -90,4 +93,40 @@ void PlanTable::mouseDoubleClickEvent(QMouseEvent* event)
     QPlainTextEdit::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
+}
+
+void PlanTable::setLineMarks(const QHash<int, QString>& reasons)
+{
+    m_marks = reasons;
+    QList<QTextEdit::ExtraSelection> selections;
+    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) {
+        const QTextBlock block = document()->findBlockByNumber(it.key());
+        if (!block.isValid())
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(block);
+        mark.format.setBackground(QColor(255, 214, 153));
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selections.append(mark);
+    }
+    setExtraSelections(selections);
+}
+
+bool PlanTable::event(QEvent* event)
+{
+    // A flagged line gives its reasons as its hint; elsewhere the view's own hint.
+    if (event->type() == QEvent::ToolTip && !m_marks.isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint inViewport = viewport()->mapFrom(this, help->pos());
+        if (viewport()->rect().contains(inViewport)) {
+            const QTextBlock block = cursorForPosition(inViewport).block();
+            const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+            const auto it = m_marks.constFind(block.blockNumber());
+            if (it != m_marks.cend() && area.contains(QPointF(area.left(), inViewport.y()))) {
+                QToolTip::showText(help->globalPos(), it.value(), this);
+                return true;
+            }
+        }
+    }
+    return QPlainTextEdit::event(event);
 }

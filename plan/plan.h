@@ -11,6 +11,11 @@ struct PlanEntry {
     QString newName;  // a bare file name
     qint64 size = -1; // bytes, from the listing; -1 when it could not be read
     qint64 modifiedMs = 0; // last-modified time of the source (ms since the epoch, UTC), 0 unknown
+    // The sheet label the file shows ("лз" for the certifying sheet's scan, empty when unknown)
+    // and how: a spread of the previous sheet and this one, its front side, its reverse side.
+    enum Side { Spread, Front, Reverse };
+    QString sheet;
+    Side side = Front;
 
     // The line of the plan view: source path, " <=> ", new name.
     QString line() const;

@@ -155,6 +155,9 @@ PrepareResult Prepare(const JobFields& fields)
         }
         if (!addLine(files.at(index), sheetPart))
             return duplicate(files.at(index), sheetPart);
+        plan.entries.last().sheet = current;
+        plan.entries.last().side = kind == 2 ? PlanEntry::Reverse
+            : kind == 0 && previousSet && !inReverse(previous) ? PlanEntry::Spread : PlanEntry::Front;
 
         if (kind < 2 && inReverse(current)) {
             if (index == last) {
@@ -166,6 +169,8 @@ PrepareResult Prepare(const JobFields& fields)
             const QString reversePart = F(current) + QStringLiteral("_2");
             if (!addLine(files.at(index), reversePart))
                 return duplicate(files.at(index), reversePart);
+            plan.entries.last().sheet = current;
+            plan.entries.last().side = PlanEntry::Reverse;
         }
         if (kind == 0)
             previous = current;

@@ -13,6 +13,7 @@ const TextField kTextFields[] = {
     {"prefix", &JobFields::prefix}, {"viddoc", &JobFields::viddoc}, {"fond", &JobFields::fond},
     {"Opic", &JobFields::Opic},     {"delo", &JobFields::delo},     {"list", &JobFields::list},
     {"ext", &JobFields::ext},       {"front", &JobFields::front},
+    {"lastlist", &JobFields::lastlist},
 };
 
 struct IndexField {
@@ -53,6 +54,7 @@ const char* const kLabels[] = {"isVidnum", "isRazvorot", "isExt", "isList", "Lab
                                "Label6",   "Label7",     "Label11", "Label8"};
 
 const char kShowhlp[] = "showhlp";
+const char kPreview[] = "preview";
 
 bool Same(const QString& a, const char* b)
 {
@@ -85,6 +87,8 @@ QString JobFieldsPropertyHost::controlName(const QString& name) const
         return QLatin1String(field->name);
     if (Same(name, kShowhlp))
         return QLatin1String(kShowhlp);
+    if (Same(name, kPreview))
+        return QLatin1String(kPreview);
     for (const char* label : kLabels) {
         if (Same(name, label))
             return QLatin1String(label);
@@ -100,7 +104,7 @@ PropertyHost::Kind JobFieldsPropertyHost::propertyKind(const QString& control, c
         return Same(property, "Text") ? Kind::Text : Kind::None;
     if (Find(kIndexFields, control))
         return Same(property, "ItemIndex") ? Kind::WholeNumber : Kind::None;
-    if (Find(kCheckFields, control) || Same(control, kShowhlp))
+    if (Find(kCheckFields, control) || Same(control, kShowhlp) || Same(control, kPreview))
         return Same(property, "Checked") ? Kind::CheckState : Kind::None;
     if (Find(kLinesFields, control))
         return Same(property, "Lines") ? Kind::Lines : Kind::None;
@@ -117,6 +121,8 @@ int JobFieldsPropertyHost::wholeNumber(const QString& control, const QString& pr
         return m_fields.*(field->member) ? 1 : 0;
     if (Same(control, kShowhlp))
         return showhlp ? 1 : 0;
+    if (Same(control, kPreview))
+        return preview ? 1 : 0;
     return 0;
 }
 
@@ -138,6 +144,8 @@ void JobFieldsPropertyHost::setWholeNumber(const QString& control, const QString
     }
     if (Same(control, kShowhlp))
         showhlp = value != 0;
+    else if (Same(control, kPreview))
+        preview = value != 0;
 }
 
 QString JobFieldsPropertyHost::text(const QString& control, const QString&) const

@@ -22,6 +22,7 @@ public:
     // The window's Left, Top, Width, Height (design values by default).
     QRect geometry{404, 114, 842, 509};
     bool showhlp = true;
+    bool preview = false; // the preview panel beside the plan
 private:
     JobFields& m_fields;
 };

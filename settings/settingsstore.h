@@ -27,7 +27,7 @@ public:
     virtual void restoreFinished() {}
 };
 
-// The 36 entries of the main window's SessionProperties, ";"-separated, in their order.
+// The entries of the main window's SessionProperties (the 36 of old, then lastlist and preview), ";"-separated, in their order.
 QString FoliantSessionProperties();
 
 class IniPropStorage {

@@ -15,6 +15,9 @@ struct JobFields {
     QString list = QStringLiteral("0");
     QString ext = QStringLiteral("JPG");
     QString front = QStringLiteral("FRONT");
+    // The unit's last sheet as the paper certifying sheet gives it ("по" beside «Лист»); empty:
+    // the count of scans is not checked.
+    QString lastlist;
 
     // Drop-down lists, by selected item index (-1: nothing selected)
     int vidnum = 0;

@@ -2,11 +2,13 @@
 // A working folder with a FRONT folder of scans, for tests that run Prepare or Rename.
 
 #include "plan/plan.h"
+#include "scanfixture.h"
 #include "plan/planview.h"
 #include "sheets/jobfields.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,13 +22,25 @@ public:
     ~WorkingFolder() { QDir::setCurrent(m_previous); }
     QString path() const { return m_dir.path(); }
 
-    // Creates folder/IMG_1.<ext> ... IMG_<count>.<ext>, each of `size` bytes.
+    // Creates folder/IMG_1.<ext> ... IMG_<count>.<ext>, each of `size` bytes. JPEG names get
+    // a scan of their own (a real header, see scanfixture.h), so that the unit passes the checks.
     void addScans(int count, qint64 size = 100, const QString& folder = QStringLiteral("FRONT"),
                   const QString& ext = QStringLiteral("JPG")) const
     {
         QDir().mkpath(folder);
-        for (int i = 1; i <= count; ++i)
-            addFile(QStringLiteral("%1/IMG_%2.%3").arg(folder).arg(i).arg(ext), size);
+        const bool jpeg = ext.compare(QStringLiteral("jpg"), Qt::CaseInsensitive) == 0;
+        for (int i = 1; i <= count; ++i) {
+            const QString path = QStringLiteral("%1/IMG_%2.%3").arg(folder).arg(i).arg(ext);
+            if (!jpeg || size < 100) {
+                addFile(path, size);
+                continue;
+            }
+            FakeScan scan;
+            scan.size = size;
+            scan.tag = QFileInfo(path).fileName().toUtf8();
+            QVERIFY(scan.write(path));
+            QCOMPARE(QFileInfo(path).size(), size);
+        }
     }
     static void addFile(const QString& path, qint64 size = 100)
     {

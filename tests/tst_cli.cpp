@@ -41,6 +41,8 @@ private slots:
     void renameNeedsConfirmation();
     void renameAsksOnTerminal_data();
     void renameAsksOnTerminal();
+    void warnings_data();
+    void warnings();
 };
 
 void TestCli::prepareWorkedExample()
@@ -167,7 +169,7 @@ void TestCli::renameAsksOnTerminal()
     WorkingFolder work;
     work.addScans(2);
     // `script` runs the program on a pseudo-terminal and passes our input to it.
-    const QString command = QStringLiteral("'" FOLIANT_BIN_DIR "/foliant-cli' rename fond=1; echo \"exit=$?\"");
+    const QString command = QStringLiteral("'" FOLIANT_BIN_DIR "/foliant-cli' rename --force fond=1; echo \"exit=$?\"");
     const Run r = [&] {
         QProcess p;
         p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
@@ -182,6 +184,51 @@ void TestCli::renameAsksOnTerminal()
     QVERIFY2(r.out.contains(QStringLiteral("Вы хорошо подумали?")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("exit=%1").arg(exitCode)), qPrintable(r.out));
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), left);
+}
+
+void TestCli::warnings_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("left"); // scans left in FRONT
+
+    QTest::newRow("prepare: warnings beside the plan") << "prepare" << QStringList() << 0 << 5;
+    QTest::newRow("rename refuses") << "rename" << QStringList{"--yes"} << 1 << 5;
+    QTest::newRow("rename --force") << "rename" << QStringList{"--yes", "--force"} << 0 << 0;
+}
+
+void TestCli::warnings()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, extra);
+    QFETCH(int, exitCode);
+    QFETCH(int, left);
+
+    WorkingFolder work;
+    work.addScans(5, 2000);
+    const QStringList fields{"prefix=АРХ", "fond=12", "Opic=3", "delo=45"};
+    const Run clean = cli(QStringList{"prepare"} + fields);
+    QCOMPARE(clean.err, QString());
+
+    // One scan of the five taken twice, and «по» says sheets 0 to 4: one sheet short.
+    QVERIFY(QFile::remove("FRONT/IMG_4.JPG"));
+    QVERIFY(QFile::copy("FRONT/IMG_3.JPG", "FRONT/IMG_4.JPG"));
+    const Run r = cli(QStringList{command} + extra + fields + QStringList{"lastlist=4"});
+    QCOMPARE(r.exitCode, exitCode);
+    const QString s(QDir::separator());
+    QVERIFY2(r.err.contains("Предупреждение: «FRONT" + s + "IMG_4.JPG»: точная копия файла «FRONT" + s + "IMG_3.JPG»"),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains("Предупреждение: Не хватает сканов") && r.err.contains("ожидается сканов: 6, найдено: 5"),
+             qPrintable(r.err));
+    if (command == "prepare")
+        QCOMPARE(r.out, clean.out); // standard output is the plan, as ever
+    if (exitCode == 1) {
+        QVERIFY(r.err.contains("--force"));
+        QCOMPARE(r.out, QString());
+        QVERIFY(!QDir(QStringLiteral("АРХ_Д_12_3_45")).exists());
+    }
+    QCOMPARE(int(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size()), left);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -403,7 +403,7 @@ void TestForm1::layout()
 void TestForm1::tabOrder()
 {
     const QStringList expected{"isPrefix", "prefix",   "viddoc",   "fond",     "Opic",     "delo",        "vidnum",
-                               "razvorot", "rezhim",   "ext",      "list",     "lzok",     "addzero",     "creator",
+                               "razvorot", "rezhim",   "ext",      "list",     "lastlist", "lzok",     "addzero",     "creator",
                                "renamer",  "withcopy", "front",    "selectFront", "help",  "showhlp",     "clean",
                                "Table",    "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
     QWidget* first = control("isPrefix");

@@ -34,9 +34,14 @@ key Tab
 typed "45"
 key Return         # Enter in a field runs "Подготовить"
 
-# delo -> vidnum, razvorot, rezhim, ext, list, lzok, addzero, creator, renamer
-key Tab Tab Tab Tab Tab Tab Tab Tab Tab
+# delo -> vidnum, razvorot, rezhim, ext, list, lastlist, lzok, addzero, creator, renamer
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
 key space          # "Переименовать"
+# The scans here are text files named .JPG: the checks warn first, and the question waits
+# with the focus on "Нет".
+dialog "warnings"
+key Tab
+key space
 dialog "Вы хорошо подумали?"
 key Tab            # the focus starts on "Нет"; Tab moves it to "Да"
 key space

@@ -1,0 +1,56 @@
+#pragma once
+// What the checks before Rename found: data that foliant-cli, the window and the tests share.
+// Every finding is a warning to the operator; none of the checks writes to disk.
+
+#include <QString>
+#include <QVector>
+
+struct JobFields;
+struct Plan;
+
+struct Finding {
+    enum Kind {
+        // Unit-level (entry -1)
+        StemFieldEmpty,    // a ticked Фонд, Опись or Дело left empty
+        FirstSheetInvalid, // «Лист» is not a whole number
+        LastSheetInvalid,  // «по» is not a sheet number, or lies before «Лист»
+        Completeness,      // the scans do not cover the sheets from «Лист» to «по»
+        // Per plan line
+        EmptyFile,
+        NotAnImage,        // not an image of its extension, or unreadable
+        Damaged,           // its header is broken or the file is cut short
+        Duplicate,         // the same bytes as an earlier scan
+        Orientation,       // turned, or a single page among spreads (or the other way)
+        Resolution         // pixel size or DPI stands out from the rest of the unit
+    };
+    Kind kind;
+    int entry = -1;  // index into Plan::entries, -1 for the unit as a whole
+    QString message; // in Russian, naming the file or the field and the reason
+};
+using Findings = QVector<Finding>;
+
+// The job fields alone: ticked stem fields left empty, «Лист» that is not a number.
+Findings CheckFields(const JobFields& fields);
+// The plan against the paper certifying sheet's last sheet («по», `lastlist`); nothing when
+// «по» is empty.
+Findings CheckCompleteness(const Plan& plan, const JobFields& fields);
+// The scans themselves, from their headers and, for files of equal size, their bytes.
+// `ext` names the expected image format.
+Findings CheckScans(const Plan& plan, const QString& ext);
+// The number of scans the unit needs by «Лист», «по», the sheet lists, the numbering kind and
+// «ЛЗ»; -1 when «по» is empty or not a sheet number at or after «Лист».
+int ExpectedScans(const JobFields& fields);
+// All of them: fields, completeness, scans, in that order.
+Findings CheckPlan(const Plan& plan, const JobFields& fields);
+
+// The findings of one plan line, one reason a line.
+QString ReasonsOf(const Findings& findings, int entry);
+// Every finding as one line of text for the operator (line findings start with the file).
+QStringList FindingLines(const Findings& findings);
+
+// The one-line summary under the plan: scans (and how many the unit needs, when that is known
+// and differs: expected >= 0), total size, first and last sheet, the number of warnings and
+// the absolute output folder (last, so that a long one can give way).
+QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings, int expected = -1);
+// A byte count as the operator reads it: "850 Б", "12,3 КБ", "4,7 МБ", "1,2 ГБ".
+QString SizeText(qint64 bytes);

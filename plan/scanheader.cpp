@@ -1,0 +1,376 @@
+#include "plan/scanheader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QVector>
+
+#include <cstring>
+
+namespace {
+
+// The first bytes of every scan are read at once; the markers of nearly every JPEG and the
+// first directory of nearly every TIFF lie within them. Anything further is read where it is.
+constexpr qint64 kHeadBytes = 16 * 1024;
+// How far from its end a JPEG may hold bytes after its end marker (some writers pad).
+constexpr qint64 kJpegTailBytes = 4 * 1024;
+
+// Random access to the file, with its first bytes kept.
+class Bytes {
+public:
+    explicit Bytes(const QString& path) : m_file(path) {}
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        m_size = m_file.size();
+        m_head = m_file.read(qMin(m_size, kHeadBytes));
+        return m_head.size() == qMin(m_size, kHeadBytes);
+    }
+    QString error() const { return m_file.errorString(); }
+    qint64 size() const { return m_size; }
+    const QByteArray& head() const { return m_head; }
+    // len bytes at offset, or false when the file holds fewer.
+    bool read(qint64 offset, qint64 len, QByteArray* out)
+    {
+        if (offset < 0 || len < 0 || offset + len > m_size)
+            return false;
+        if (offset + len <= m_head.size()) {
+            *out = m_head.mid(int(offset), int(len));
+            return true;
+        }
+        if (!m_file.seek(offset))
+            return false;
+        *out = m_file.read(len);
+        return out->size() == len;
+    }
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+    QByteArray m_head;
+};
+
+quint16 be16(const char* p) { return quint16((uchar(p[0]) << 8) | uchar(p[1])); }
+quint32 be32(const char* p) { return (quint32(be16(p)) << 16) | be16(p + 2); }
+
+// Numbers of a TIFF structure in its byte order.
+struct Endian {
+    bool little = true;
+    quint16 u16(const char* p) const { return little ? quint16(uchar(p[0]) | (uchar(p[1]) << 8)) : be16(p); }
+    quint32 u32(const char* p) const
+    {
+        return little ? quint32(u16(p)) | (quint32(u16(p + 2)) << 16) : be32(p);
+    }
+};
+
+ScanHeader::Format Sniff(const QByteArray& head)
+{
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return ScanHeader::Jpeg;
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+        || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)))
+        return ScanHeader::Tiff;
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return ScanHeader::Png;
+    return ScanHeader::Unknown;
+}
+
+ScanHeader damaged(ScanHeader h, const QString& problem)
+{
+    h.status = ScanHeader::Damaged;
+    h.problem = problem;
+    return h;
+}
+
+double perInch(double value, int unit /* 1 inch, 2 centimetre, 3 metre */)
+{
+    switch (unit) {
+    case 1: return value;
+    case 2: return value * 2.54;
+    case 3: return value * 0.0254;
+    default: return 0;
+    }
+}
+
+// The directory entries of a TIFF structure that matter here. `base` is where the structure
+// starts in the file (0 for a TIFF file, the Exif block in a JPEG).
+struct TiffFields {
+    quint32 width = 0, height = 0;
+    int orientation = 1;
+    double xres = 0, yres = 0;
+    int resUnit = 2; // inch, the TIFF default
+    qint64 dataEnd = -1; // end of the image data (strips or tiles), -1 unknown
+};
+
+bool ReadTiffDirectory(Bytes& bytes, qint64 base, qint64 tiffSize, TiffFields* f, QString* problem)
+{
+    QByteArray hdr;
+    if (!bytes.read(base, 8, &hdr)) {
+        *problem = QStringLiteral("заголовок TIFF обрывается");
+        return false;
+    }
+    Endian e;
+    e.little = hdr.startsWith("II");
+    const quint32 ifd = e.u32(hdr.constData() + 4);
+    QByteArray countBytes;
+    if (ifd < 8 || ifd + 2 > tiffSize || !bytes.read(base + ifd, 2, &countBytes)) {
+        *problem = QStringLiteral("ссылка на каталог TIFF ведёт за конец файла");
+        return false;
+    }
+    const int count = e.u16(countBytes.constData());
+    QByteArray entries;
+    if (ifd + 2 + qint64(count) * 12 > tiffSize || !bytes.read(base + ifd + 2, qint64(count) * 12, &entries)) {
+        *problem = QStringLiteral("каталог TIFF обрывается");
+        return false;
+    }
+    auto typeSize = [](int type) {
+        switch (type) {
+        case 1: case 2: case 6: case 7: return 1;
+        case 3: case 8: return 2;
+        case 4: case 9: case 11: return 4;
+        case 5: case 10: case 12: return 8;
+        default: return 0;
+        }
+    };
+    // Whole numbers of an entry (SHORT or LONG), at most `limit` of them.
+    auto numbers = [&](const char* entry, int limit, QVector<quint32>* out) {
+        const int type = e.u16(entry + 2);
+        const quint32 n = e.u32(entry + 4);
+        const int size = typeSize(type);
+        if ((type != 3 && type != 4) || n == 0 || n > quint32(limit))
+            return false;
+        QByteArray data;
+        if (qint64(n) * size <= 4) {
+            data = QByteArray(entry + 8, 4);
+        } else {
+            const quint32 at = e.u32(entry + 8);
+            if (qint64(at) + qint64(n) * size > tiffSize || !bytes.read(base + at, qint64(n) * size, &data))
+                return false;
+        }
+        out->resize(int(n));
+        for (quint32 i = 0; i < n; ++i)
+            (*out)[int(i)] = type == 3 ? e.u16(data.constData() + i * 2) : e.u32(data.constData() + i * 4);
+        return true;
+    };
+    auto rational = [&](const char* entry) {
+        if (e.u16(entry + 2) != 5)
+            return 0.0;
+        const quint32 at = e.u32(entry + 8);
+        QByteArray data;
+        if (qint64(at) + 8 > tiffSize || !bytes.read(base + at, 8, &data))
+            return 0.0;
+        const quint32 den = e.u32(data.constData() + 4);
+        return den ? double(e.u32(data.constData())) / den : 0.0;
+    };
+
+    QVector<quint32> offsets, lengths;
+    for (int i = 0; i < count; ++i) {
+        const char* entry = entries.constData() + i * 12;
+        QVector<quint32> v;
+        switch (e.u16(entry)) {
+        case 256: if (numbers(entry, 1, &v)) f->width = v[0]; break;
+        case 257: if (numbers(entry, 1, &v)) f->height = v[0]; break;
+        case 274: if (numbers(entry, 1, &v)) f->orientation = int(v[0]); break;
+        case 282: f->xres = rational(entry); break;
+        case 283: f->yres = rational(entry); break;
+        case 296: if (numbers(entry, 1, &v)) f->resUnit = int(v[0]); break;
+        case 273: case 324: numbers(entry, 1 << 20, &offsets); break;
+        case 279: case 325: numbers(entry, 1 << 20, &lengths); break;
+        default: break;
+        }
+    }
+    if (!offsets.isEmpty() && offsets.size() == lengths.size()) {
+        qint64 end = 0;
+        for (int i = 0; i < offsets.size(); ++i)
+            end = qMax(end, qint64(offsets[i]) + lengths[i]);
+        f->dataEnd = end;
+    }
+    return true;
+}
+
+// TIFF resolution units: 1 none, 2 inch, 3 centimetre.
+double TiffDpi(double value, int unit)
+{
+    return unit == 2 ? value : unit == 3 ? value * 2.54 : 0;
+}
+
+ScanHeader ReadJpeg(Bytes& bytes, ScanHeader h)
+{
+    qint64 at = 2;
+    double jfifX = 0, jfifY = 0, exifX = 0, exifY = 0;
+    bool frame = false;
+    QByteArray buf;
+    while (!frame) {
+        if (!bytes.read(at, 2, &buf))
+            return damaged(h, QStringLiteral("файл обрывается в заголовке JPEG"));
+        if (uchar(buf[0]) != 0xFF)
+            return damaged(h, QStringLiteral("заголовок JPEG повреждён"));
+        const uchar marker = uchar(buf[1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return damaged(h, QStringLiteral("в файле JPEG нет описания кадра (размеров изображения)"));
+        if (!bytes.read(at + 2, 2, &buf))
+            return damaged(h, QStringLiteral("файл обрывается в заголовке JPEG"));
+        const int length = be16(buf.constData());
+        if (length < 2)
+            return damaged(h, QStringLiteral("заголовок JPEG повреждён"));
+        const qint64 data = at + 4;
+        const int dataLen = length - 2;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (dataLen < 6 || !bytes.read(data, 6, &buf))
+                return damaged(h, QStringLiteral("файл обрывается в заголовке JPEG"));
+            h.height = be16(buf.constData() + 1);
+            h.width = be16(buf.constData() + 3);
+            frame = true;
+        } else if (marker == 0xE0 && dataLen >= 12 && bytes.read(data, 12, &buf) && buf.startsWith(QByteArray("JFIF\0", 5))) {
+            const int units = uchar(buf[7]);
+            jfifX = perInch(be16(buf.constData() + 8), units);
+            jfifY = perInch(be16(buf.constData() + 10), units);
+        } else if (marker == 0xE1 && dataLen >= 14 && bytes.read(data, 6, &buf)
+                   && buf == QByteArray("Exif\0\0", 6)) {
+            TiffFields t;
+            QString ignored;
+            if (ReadTiffDirectory(bytes, data + 6, dataLen - 6, &t, &ignored)) {
+                h.orientation = t.orientation >= 1 && t.orientation <= 8 ? t.orientation : 1;
+                exifX = TiffDpi(t.xres, t.resUnit);
+                exifY = TiffDpi(t.yres, t.resUnit);
+            }
+        }
+        at = data + dataLen;
+    }
+    if (h.width <= 0 || h.height <= 0)
+        return damaged(h, QStringLiteral("в заголовке JPEG нулевой размер изображения"));
+    h.dpiX = jfifX > 0 ? jfifX : exifX;
+    h.dpiY = jfifY > 0 ? jfifY : exifY;
+
+    // The image must be written to its end marker: a scan cut short by the scanner or a copy
+    // stops without it. Within image data 0xFF is always followed by 0x00 or a restart marker,
+    // so the pair FF D9 near the end is the end marker.
+    const qint64 tailStart = qMax(at, bytes.size() - kJpegTailBytes);
+    QByteArray tail;
+    if (!bytes.read(tailStart, bytes.size() - tailStart, &tail) || !tail.contains("\xFF\xD9"))
+        return damaged(h, QStringLiteral("файл JPEG обрезан: нет конца изображения"));
+    h.status = ScanHeader::Ok;
+    return h;
+}
+
+ScanHeader ReadTiff(Bytes& bytes, ScanHeader h)
+{
+    if (bytes.head().at(2) == '+' || bytes.head().at(3) == '+') {
+        h.status = ScanHeader::Ok; // BigTIFF: readable, its sizes are not looked at
+        return h;
+    }
+    TiffFields t;
+    QString problem;
+    if (!ReadTiffDirectory(bytes, 0, bytes.size(), &t, &problem))
+        return damaged(h, problem);
+    if (t.width == 0 || t.height == 0)
+        return damaged(h, QStringLiteral("в заголовке TIFF нет размеров изображения"));
+    if (t.dataEnd > bytes.size())
+        return damaged(h, QStringLiteral("файл TIFF обрезан: данные изображения обрываются"));
+    h.width = int(qMin<quint32>(t.width, 1u << 30));
+    h.height = int(qMin<quint32>(t.height, 1u << 30));
+    h.orientation = t.orientation >= 1 && t.orientation <= 8 ? t.orientation : 1;
+    h.dpiX = TiffDpi(t.xres, t.resUnit);
+    h.dpiY = TiffDpi(t.yres, t.resUnit);
+    h.status = ScanHeader::Ok;
+    return h;
+}
+
+ScanHeader ReadPng(Bytes& bytes, ScanHeader h)
+{
+    QByteArray buf;
+    if (!bytes.read(8, 25, &buf) || buf.mid(4, 4) != "IHDR")
+        return damaged(h, QStringLiteral("заголовок PNG повреждён"));
+    h.width = int(qMin<quint32>(be32(buf.constData() + 8), 1u << 30));
+    h.height = int(qMin<quint32>(be32(buf.constData() + 12), 1u << 30));
+    if (h.width <= 0 || h.height <= 0)
+        return damaged(h, QStringLiteral("в заголовке PNG нулевой размер изображения"));
+    // Chunks up to the image data: pHYs holds the resolution.
+    qint64 at = 8 + 25;
+    for (int guard = 0; guard < 1000 && bytes.read(at, 8, &buf); ++guard) {
+        const quint32 length = be32(buf.constData());
+        const QByteArray type = buf.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            break;
+        if (type == "pHYs" && length == 9 && bytes.read(at + 8, 9, &buf) && buf.at(8) == 1) {
+            h.dpiX = be32(buf.constData()) * 0.0254;
+            h.dpiY = be32(buf.constData() + 4) * 0.0254;
+        }
+        at += 12 + qint64(length);
+    }
+    if (!bytes.read(bytes.size() - 8, 4, &buf) || buf != "IEND")
+        return damaged(h, QStringLiteral("файл PNG обрезан: нет конца изображения"));
+    h.status = ScanHeader::Ok;
+    return h;
+}
+
+} // namespace
+
+ScanHeader::Format FormatOfExtension(const QString& ext)
+{
+    const QString e = ext.trimmed().toLower();
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg") || e == QLatin1String("jpe")
+        || e == QLatin1String("jfif"))
+        return ScanHeader::Jpeg;
+    if (e == QLatin1String("tif") || e == QLatin1String("tiff"))
+        return ScanHeader::Tiff;
+    if (e == QLatin1String("png"))
+        return ScanHeader::Png;
+    return ScanHeader::Unknown;
+}
+
+QString FormatName(ScanHeader::Format format)
+{
+    switch (format) {
+    case ScanHeader::Jpeg: return QStringLiteral("JPEG");
+    case ScanHeader::Tiff: return QStringLiteral("TIFF");
+    case ScanHeader::Png: return QStringLiteral("PNG");
+    case ScanHeader::Unknown: break;
+    }
+    return QString();
+}
+
+ScanHeader ReadScanHeader(const QString& path, ScanHeader::Format expected)
+{
+    ScanHeader h;
+    Bytes bytes(path);
+    if (!bytes.open()) {
+        h.status = ScanHeader::Unreadable;
+        h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
+        return h;
+    }
+    if (bytes.size() == 0) {
+        h.status = ScanHeader::Empty;
+        h.problem = QStringLiteral("файл пуст (0 байт)");
+        return h;
+    }
+    h.found = Sniff(bytes.head());
+    if (h.found == ScanHeader::Unknown && expected == ScanHeader::Unknown) {
+        h.status = ScanHeader::Ok; // a kind of file these checks do not know
+        return h;
+    }
+    if (expected != ScanHeader::Unknown && h.found != expected) {
+        h.status = ScanHeader::WrongFormat;
+        h.problem = h.found == ScanHeader::Unknown
+            ? QStringLiteral("файл не является изображением %1, хотя так говорит его расширение").arg(FormatName(expected))
+            : QStringLiteral("файл — изображение %1, а по расширению должен быть %2")
+                  .arg(FormatName(h.found), FormatName(expected));
+        return h;
+    }
+    switch (h.found) {
+    case ScanHeader::Jpeg: return ReadJpeg(bytes, h);
+    case ScanHeader::Tiff: return ReadTiff(bytes, h);
+    case ScanHeader::Png: return ReadPng(bytes, h);
+    case ScanHeader::Unknown: break;
+    }
+    return h;
+}

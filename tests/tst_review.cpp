@@ -1,0 +1,252 @@
+// The checks as the window shows them: the flagged plan line marked with its reason as its
+// hint, the summary line under the plan, the question before Rename, the «по» field and the
+// preview panel with its saved state.
+
+#include "planfixture.h"
+#include "scanfixture.h"
+
+#include "apply/renameplan.h"
+#include "foliantmain/dialogs.h"
+#include "foliantmain/form1.h"
+#include "foliantmain/plantable.h"
+#include "foliantmain/scanpreview.h"
+#include "plan/findings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QtTest>
+
+#include <memory>
+
+class TestReview : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cleanUnitShowsNoWarning();
+    void flaggedLineAndSummary();
+    void questionBeforeRename_data();
+    void questionBeforeRename();
+    void warningsFollowTheFields();
+    void previewPanel();
+
+private:
+    template <class T = QWidget>
+    T* control(const char* name) const { return form->findChild<T*>(QString::fromLatin1(name)); }
+    PlanTable* table() const { return control<PlanTable>("Table"); }
+    QLabel* summary() const { return control<QLabel>("summary"); }
+    void prepareUnit(bool duplicate);
+
+    std::unique_ptr<WorkingFolder> folder;
+    std::unique_ptr<TForm1> form;
+    QStringList shown; // messages of the dialogs, in order
+    int answer = ResultYes;
+};
+
+void TestReview::init()
+{
+    folder = std::make_unique<WorkingFolder>();
+    shown.clear();
+    answer = ResultYes;
+    SetDialogAnswerer([this](QDialog& dialog) {
+        auto* text = dialog.findChild<QLabel*>("message");
+        shown.append(text ? text->text() : QString());
+        return dialog.findChildren<QPushButton*>().size() == 2 ? answer : int(ResultOk);
+    });
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestReview::cleanup()
+{
+    form.reset();
+    SetDialogAnswerer(nullptr);
+    folder.reset();
+}
+
+// Four scans (sheets 0 to 2 and ЛЗ) of the unit АРХ_Д_12_3_45; the third one, when asked,
+// a copy of the second.
+void TestReview::prepareUnit(bool duplicate)
+{
+    folder->addScans(4, 3000);
+    if (duplicate) {
+        QVERIFY(QFile::remove("FRONT/IMG_3.JPG"));
+        QVERIFY(QFile::copy("FRONT/IMG_2.JPG", "FRONT/IMG_3.JPG"));
+    }
+    control<QLineEdit>("prefix")->setText("АРХ");
+    control<QLineEdit>("fond")->setText("12");
+    control<QLineEdit>("Opic")->setText("3");
+    control<QLineEdit>("delo")->setText("45");
+    form->creatorClick();
+    QVERIFY(shown.isEmpty());
+}
+
+void TestReview::cleanUnitShowsNoWarning()
+{
+    control<QLineEdit>("lastlist")->setText("2");
+    prepareUnit(false);
+    QVERIFY(table()->lineMarks().isEmpty());
+    QVERIFY(summary()->isVisible());
+    QVERIFY(summary()->text().contains("предупреждений нет"));
+    // Rename asks only its own question.
+    answer = ResultNo;
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QCOMPARE(shown, QStringList{"Вы хорошо подумали?"});
+}
+
+void TestReview::flaggedLineAndSummary()
+{
+    // With the window as designed until there is a plan.
+    QVERIFY(summary()->isHidden());
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
+
+    prepareUnit(true);
+    const QString reason = QStringLiteral("«%1»: точная копия файла «%2» — страница отсканирована дважды")
+                               .arg(QDir::toNativeSeparators("FRONT/IMG_3.JPG"), QDir::toNativeSeparators("FRONT/IMG_2.JPG"));
+    QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
+    QCOMPARE(table()->lineMarks().value(2), reason);
+
+    // The summary takes one line of the plan view's height, the progress bar keeps its place.
+    const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath("АРХ_Д_12_3_45"));
+    QCOMPARE(summary()->text(),
+             QStringLiteral("Сканов: 4 · 11,7 КБ · листы 0–2 и ЛЗ · предупреждений: 1 · в папку %1").arg(outFolder));
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
+    QCOMPARE(summary()->y(), 462);
+    QCOMPARE(control("ProgressBar1")->geometry(), QRect(7, 486, 828, 17));
+
+    // The hint over the flagged line is its reason; over another line, the view's own hint.
+    auto hintAt = [this](int line) {
+        const QTextBlock block = table()->document()->findBlockByNumber(line);
+        const QRect area = table()->cursorRect(QTextCursor(block)); // in the viewport
+        const QPoint inView = table()->viewport()->mapTo(table(), QPoint(40, area.center().y()));
+        QHelpEvent event(QEvent::ToolTip, inView, table()->mapToGlobal(inView));
+        QApplication::sendEvent(table()->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hintAt(2), reason);
+    QCOMPARE(hintAt(1), table()->toolTip());
+    QToolTip::hideText();
+
+    // New clears the plan: the marks and the summary go with it, and «по» with the unit's fields.
+    control<QLineEdit>("lastlist")->setText("2");
+    QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>("lastlist")->text(), QString());
+    QVERIFY(table()->lineMarks().isEmpty());
+    QVERIFY(summary()->isHidden());
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
+}
+
+void TestReview::questionBeforeRename_data()
+{
+    QTest::addColumn<int>("answerGiven");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("moved");
+    QTest::newRow("Нет: nothing moves") << int(ResultNo) << 1 << 0;
+    QTest::newRow("closed: nothing moves") << int(ResultClosed) << 1 << 0;
+    QTest::newRow("Да: then the usual question") << int(ResultYes) << 2 << 4;
+}
+
+void TestReview::questionBeforeRename()
+{
+    QFETCH(int, answerGiven);
+    QFETCH(int, questions);
+    QFETCH(int, moved);
+
+    control<QLineEdit>("lastlist")->setText("3"); // one sheet more than the scans cover
+    prepareUnit(true);
+    answer = answerGiven;
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QVERIFY(shown.size() >= questions);
+    const QString first = shown.first();
+    QVERIFY2(first.startsWith("Проверка сканов и полей нашла предупреждения (2):\n\n• "), qPrintable(first));
+    QVERIFY(first.contains("ожидается сканов: 5, найдено: 4"));
+    QVERIFY(first.contains("точная копия"));
+    QVERIFY(first.endsWith("Переименовать всё равно?"));
+    if (questions == 2)
+        QCOMPARE(shown.at(1), QString("Вы хорошо подумали?"));
+    QCOMPARE(int(QDir("АРХ_Д_12_3_45").entryList({"*.JPG"}, QDir::Files).size()), moved);
+}
+
+void TestReview::warningsFollowTheFields()
+{
+    prepareUnit(false);
+    QVERIFY(summary()->text().contains("предупреждений нет"));
+    // Typed after Prepare, «по» and the stem fields count at once.
+    control<QLineEdit>("lastlist")->setText("4");
+    QVERIFY2(summary()->text().startsWith("Сканов: 4 — не хватает 2 из 6 ожидаемых"), qPrintable(summary()->text()));
+    QVERIFY(summary()->text().contains("предупреждений: 1 "));
+    QVERIFY(summary()->toolTip().contains("ожидается сканов: 6, найдено: 4"));
+    control<QLineEdit>("delo")->clear();
+    QVERIFY(summary()->text().contains("предупреждений: 2 "));
+    control<QCheckBox>("isDelo")->setChecked(false);
+    control<QLineEdit>("lastlist")->setText("2");
+    QVERIFY(summary()->text().contains("предупреждений нет"));
+
+    // The output folder follows the stem; a long one gives way in its middle, within the line.
+    control<QLineEdit>("prefix")->setText(QString(150, QChar(0x0416)));
+    QVERIFY2(summary()->text().contains("в папку ") && summary()->text().contains(QChar(0x2026)),
+             qPrintable(summary()->text()));
+    QVERIFY(summary()->text().endsWith("_Д_12_3"));
+    QVERIFY(summary()->fontMetrics().horizontalAdvance(summary()->text()) <= summary()->width());
+}
+
+void TestReview::previewPanel()
+{
+    // A scan the panel can show: a real picture, turned by nothing.
+    folder->addScans(3, 3000);
+    QImage picture(1200, 900, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QVERIFY(picture.save("FRONT/IMG_2.JPG", "JPG"));
+    control<QLineEdit>("fond")->setText("1");
+    control<QLineEdit>("Opic")->setText("1");
+    control<QLineEdit>("delo")->setText("1");
+
+    auto* preview = control<QCheckBox>("preview");
+    auto* panel = control<ScanPreview>("previewPanel");
+    QVERIFY(preview->isHidden() && panel->isHidden()); // no plan: the window as designed
+    form->creatorClick();
+    QVERIFY(preview->isVisible());
+    QVERIFY(!preview->isChecked());
+    QVERIFY(panel->isHidden());
+    QCOMPARE(table()->width(), 828);
+
+    QSignalSpy spy(panel, &ScanPreview::shown);
+    preview->setChecked(true);
+    QVERIFY(panel->isVisible());
+    QVERIFY(table()->width() < 828 - 200);
+    QCOMPARE(panel->geometry().right(), 834);
+    QCOMPARE(panel->geometry().top(), table()->geometry().top());
+
+    QTextCursor cursor(table()->document()->findBlockByNumber(1));
+    table()->setTextCursor(cursor);
+    QTRY_VERIFY(!spy.isEmpty());
+    QVERIFY(spy.last().at(0).toString().endsWith("IMG_2.JPG"));
+    const QImage shownPicture = panel->picture();
+    QVERIFY(!shownPicture.isNull());
+    QVERIFY(shownPicture.width() < 1200); // read at reduced scale, to fit the panel
+    QCOMPARE(shownPicture.pixelColor(shownPicture.width() / 2, shownPicture.height() / 2).red() > 150, true);
+
+    // The switch is kept in foliant.ini.
+    QVERIFY(form->close());
+    QFile ini("foliant.ini");
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("\r\npreview_Checked=1\r\n"));
+    ini.close();
+    form = std::make_unique<TForm1>();
+    QVERIFY(form->findChild<QCheckBox*>("preview")->isChecked());
+    // Still without a plan the panel stays hidden.
+    QVERIFY(form->findChild<ScanPreview*>("previewPanel")->isHidden());
+}
+
+QTEST_MAIN(TestReview)
+#include "tst_review.moc"
