@@ -32,13 +32,23 @@ bool IsGeometry(const QString& property)
 constexpr int kGripWidth = 100;
 constexpr int kGripHeight = 20;
 
+// Coordinates from a hand-edited file can be anything: a window this far out is off every
+// screen, and keeping it within this range keeps the geometry arithmetic from overflowing.
+constexpr int kFarAway = 1 << 24;
+
 bool Reachable(const QRect& window)
 {
-    const QRect top(window.x(), window.y(), window.width(), qMin(window.height(), kGripHeight));
+    // In 64 bits: x + width of a window restored at the edge of the int range must not wrap.
+    const qint64 left = window.x();
+    const qint64 top = window.y();
+    const qint64 right = left + window.width();
+    const qint64 bottom = top + qMin(window.height(), kGripHeight);
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const QScreen* screen : screens) {
-        const QRect shown = top.intersected(screen->availableGeometry());
-        if (shown.width() >= qMin(top.width(), kGripWidth) && shown.height() >= top.height())
+        const QRect area = screen->availableGeometry();
+        const qint64 shownWidth = qMin<qint64>(right, qint64(area.x()) + area.width()) - qMax<qint64>(left, area.x());
+        const qint64 shownHeight = qMin<qint64>(bottom, qint64(area.y()) + area.height()) - qMax<qint64>(top, area.y());
+        if (shownWidth >= qMin<qint64>(right - left, kGripWidth) && shownHeight >= bottom - top)
             return true;
     }
     return false;
@@ -122,9 +132,9 @@ void WidgetPropertyHost::setWholeNumber(const QString& control, const QString& p
         // Left/Top place the window's frame, Width/Height size its client area; the window's
         // minimum size holds.
         if (Same(property, "Left"))
-            m_window->move(value, m_window->y());
+            m_window->move(qBound(-kFarAway, value, kFarAway), m_window->y());
         else if (Same(property, "Top"))
-            m_window->move(m_window->x(), value);
+            m_window->move(m_window->x(), qBound(-kFarAway, value, kFarAway));
         else if (Same(property, "Width"))
             m_window->resize(value, m_window->height());
         else if (Same(property, "Height"))
@@ -169,7 +179,8 @@ void WidgetPropertyHost::setLines(const QString& control, const QString&, const 
 
 void WidgetPropertyHost::restoreFinished()
 {
-    const QRect window(m_window->pos(), m_window->size());
+    const QRect window(QPoint(qBound(-kFarAway, m_window->x(), kFarAway), qBound(-kFarAway, m_window->y(), kFarAway)),
+                       m_window->size());
     if (Reachable(window))
         return;
     const QScreen* primary = QGuiApplication::primaryScreen();

@@ -463,7 +463,10 @@ void TestApply::renameOutcomes()
     if (kind == RenameResult::CertificateNotWritten) {
         QVERIFY(!result.certificateError.isEmpty());
         QVERIFY(QFileInfo(sheetPath + QStringLiteral("/inner")).isDir());
-        QVERIFY(CertificateNotWrittenMessage(result.certificatePath).contains(QDir::toNativeSeparators(sheetPath)));
+        const QString message = CertificateNotWrittenMessage(result.certificatePath, result.certificateError);
+        QVERIFY(message.contains(QDir::toNativeSeparators(sheetPath)));
+        QVERIFY(message.contains(result.certificateError));
+        QVERIFY(!message.contains(QStringLiteral("окне"))); // foliant-cli has no window
     }
     if (setup == ParentIsFile)
         QCOMPARE(readFile(stem), QByteArray("blocker"));

@@ -27,6 +27,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <memory>
 
 namespace {
@@ -606,7 +608,8 @@ void TestForm1::rename()
     if (breakWith == "block certificate")
         QVERIFY(QDir().mkpath(CertificatePath(stem))); // a folder where the file goes
     if (notice == "certificate")
-        notice = CertificateNotWrittenMessage(CertificatePath(stem));
+        notice = CertificateNotWrittenMessage(CertificatePath(stem), qt_error_string(EISDIR))
+            + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана.");
 
     auto* bar = control<QProgressBar>("ProgressBar1");
     int barAtNotice = -1;
