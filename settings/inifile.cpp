@@ -124,7 +124,11 @@ void IniFile::parse(const QByteArray& bytes)
         int end = pos;
         while (end < size && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
             ++end;
-        const QString line = trimControls(text.mid(pos, end - pos));
+        // A stray U+FEFF at a line's start is dropped with the blanks: written back at the start of
+        // the file it would read as a byte-order mark the next time.
+        QString line = trimControls(text.mid(pos, end - pos));
+        while (!line.isEmpty() && line.front().unicode() == 0xFEFF)
+            line = trimControls(line.mid(1));
         pos = end;
         if (pos < size && text.at(pos) == QLatin1Char('\r'))
             ++pos;

@@ -546,6 +546,17 @@ private slots:
 #endif
     }
 
+    // A U+FEFF that is no byte-order mark (after a blank) at a line's start is dropped with the
+    // blanks: kept, it would be written at the start of the file and read as a mark next time.
+    void strayByteOrderMarkIsABlank()
+    {
+        IniFile ini;
+        ini.parse(QByteArray(" \xEF\xBB\xBF[S]\r\nk=v\r\n"));
+        QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+        QCOMPARE(ini.encoding(), IniFile::Encoding::Utf8);
+        QCOMPARE(ini.toBytes(), QByteArray("[S]\r\nk=v\r\n"));
+    }
+
     void widgetHost_data()
     {
         QTest::addColumn<QByteArray>("file");
