@@ -113,8 +113,12 @@ const QByteArray OldSettings = "[TApplication.Form1]\r\nprefix_Text=old\r\n";
 bool runWriter(Writer writer, const QString& source, const QString& target, QString* error)
 {
     switch (writer) {
-    case CertifyingSheet:
-        return WriteTextLinesAtomic(target, QStringList(15, QStringLiteral("Фонд № 12 Опись № 3 Дело № 45")), error);
+    case CertifyingSheet: {
+        QStringList lines;
+        for (int i = 0; i < 15; ++i)
+            lines << QStringLiteral("Фонд № 12 Опись № 3 Дело № 45");
+        return WriteTextLinesAtomic(target, lines, error);
+    }
     case Settings: {
         JobFields fields;
         fields.prefix = QString(8000, QChar(0x0426));
