@@ -200,7 +200,8 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
     const QByteArray s = encoded(source);
     const QByteArray t = encoded(target);
 
-    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put where a scan was must not block the open; it is refused below.
+    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return fail(error, errno);
     struct stat st;

@@ -23,6 +23,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -127,8 +128,14 @@ bool runWriter(Writer writer, const QString& source, const QString& target, QStr
     }
     case ScanCopy:
         return CopyFileReplace(source, target);
-    case SettingsBackup:
-        return BackupSettings(source, target.left(target.size() - 4));
+    case SettingsBackup: {
+        // The backup lies in the working folder, named by the stem.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(target).path());
+        const bool ok = BackupSettings(source, QFileInfo(target).completeBaseName());
+        QDir::setCurrent(previous);
+        return ok;
+    }
     case ScanMove:
         return MoveFileNoReplace(source, target);
     }
@@ -332,6 +339,28 @@ private slots:
         QCOMPARE(leftoverParts(dir.path()), QStringList());
     }
 
+    // A FIFO put where a scan was (after Prepare) is refused, never opened: opening it would
+    // wait for a writer for ever.
+    void fifoIsNeverOpened()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString source = dir.filePath(QStringLiteral("IMG_1.JPG"));
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        QVERIFY(!CopyFileReplace(source, dir.filePath(QStringLiteral("copy.JPG"))));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        const bool backedUp = BackupSettings(source, QStringLiteral("ДЕЛО"));
+        QDir::setCurrent(previous);
+        QVERIFY(!backedUp);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("IMG_1.JPG")});
+#else
+        QSKIP("FIFOs are POSIX");
+#endif
+    }
+
     // The part file of a write interrupted by a crash is removed by the next write of the same
     // target; part files of other targets and files that only look alike stay.
     void stalePartFileRemoved_data()
@@ -395,9 +424,18 @@ private slots:
         QVERIFY2(RenameFailureMessage(result).startsWith(QStringLiteral("Имя дела «") + stem + QStringLiteral("»")),
                  qPrintable(RenameFailureMessage(result)));
         QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 2);
+
+        // New's settings backup stays in the working folder too.
+        QVERIFY(writeFile(QStringLiteral("foliant.ini"), OldSettings));
+        QString error;
+        QVERIFY(!BackupSettings(QStringLiteral("foliant.ini"), stem, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Имя дела «")), qPrintable(error));
+
         QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"inner"});
-        QCOMPARE(QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"FRONT"});
+        QCOMPARE(QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"FRONT", "foliant.ini"}));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/foliant-stem")));
+        QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/foliant-stem.ini")));
     }
 };
 
