@@ -432,8 +432,9 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("Имя дела «")), qPrintable(error));
 
         QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"inner"});
-        QCOMPARE(QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 (QStringList{"FRONT", "foliant.ini"}));
+        QStringList here = QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        here.sort();
+        QCOMPARE(here, (QStringList{"FRONT", "foliant.ini"}));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/foliant-stem")));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/foliant-stem.ini")));
     }
