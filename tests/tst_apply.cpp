@@ -56,20 +56,6 @@ QByteArray bigContent(int size, char seed)
     return data;
 }
 
-// Files under `root` (hidden ones too) that a copy or move left under a temporary name.
-QStringList leftoverParts(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.contains(QLatin1String("foliant-part")))
-            found << path;
-    }
-    return found;
-}
-
 struct ProgressLog {
     QList<int> maximums;
     QList<int> positions;

@@ -40,49 +40,18 @@ bool writeFile(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
 }
 
-QStringList leftoverParts(const QString& root)
+// Fills a file system up to the last byte.
+void fillUp(const QString& folder)
 {
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.contains(QLatin1String("foliant-part")))
-            found << path;
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(1024, 'f');
+    while (filler.write(block) == block.size()) {
     }
-    return found;
+    while (filler.write("f", 1) == 1) {
+    }
 }
-
-// A small tmpfs mounted for one test (Linux, as root); unmounted when it goes.
-struct SmallTmpfs {
-    QString path;
-    bool mounted = false;
-    SmallTmpfs(const QString& where, const QString& options)
-        : path(where)
-    {
-        QDir().mkpath(where);
-        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                              QStringLiteral("-o"), options, QStringLiteral("tmpfs"), where})
-            == 0;
-    }
-    ~SmallTmpfs()
-    {
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {path});
-    }
-    // Fills the file system up to the last byte.
-    void fill() const
-    {
-        QFile filler(path + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-        while (filler.write("f", 1) == 1) {
-        }
-    }
-};
 
 #ifdef Q_OS_UNIX
 // Files may grow to `limit` bytes while it lives; writing further fails with EFBIG instead of
@@ -241,7 +210,7 @@ private slots:
         bool ok = true;
         QString error;
         if (fullDisk) {
-            disk.fill();
+            fillUp(disk.path);
             ok = runWriter(writer, source, target, &error);
         } else {
             const FileSizeLimit limit(256);

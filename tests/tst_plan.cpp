@@ -10,11 +10,8 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <cstring>
 #ifdef Q_OS_UNIX
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -403,15 +400,7 @@ void TestPlan::refusedSourceFiles()
     else if (kind == "fifo") {
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
     } else if (kind == "socket") {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray absolute = QFile::encodeName(QDir::currentPath()) + '/' + path;
-        QVERIFY(size_t(absolute.size()) < sizeof(address.sun_path));
-        std::memcpy(address.sun_path, absolute.constData(), size_t(absolute.size()));
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        ::close(fd);
+        QVERIFY(MakeSocketFile(QFile::encodeName(QDir::currentPath()) + '/' + path));
     } else if (kind == "broken link") {
         QCOMPARE(::symlink("nowhere.JPG", path.constData()), 0);
     }

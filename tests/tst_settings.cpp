@@ -6,6 +6,7 @@
 #include "foliantmain/listeditor.h"
 #include "settings/settingsstore.h"
 #include "settings/widgetpropertyhost.h"
+#include "planfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,12 +22,9 @@
 #include <QWidget>
 #include <QtTest>
 
-#include <cstring>
 #include <stdexcept>
 #ifdef Q_OS_UNIX
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -472,15 +470,7 @@ private slots:
         if (kind == "fifo") {
             QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         } else if (kind == "socket") {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            QVERIFY(fd >= 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            if (size_t(path.size()) >= sizeof(address.sun_path))
-                QSKIP("temporary folder path too long for a socket");
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-            ::close(fd);
+            QVERIFY(MakeSocketFile(path));
         } else {
             QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
         }
@@ -510,18 +500,10 @@ private slots:
     void savedInPlaceWhenTheFolderTakesNoNewFile()
     {
 #ifdef Q_OS_LINUX
-        const QString mountPoint = m_dir->filePath(QStringLiteral("few-inodes"));
-        QVERIFY(QDir().mkpath(mountPoint));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                        QStringLiteral("-o"), QStringLiteral("size=1m,nr_inodes=8"),
-                                                        QStringLiteral("tmpfs"), mountPoint})
-            != 0)
+        SmallTmpfs disk(m_dir->filePath(QStringLiteral("few-inodes")), QStringLiteral("size=1m,nr_inodes=8"));
+        if (!disk.mounted)
             QSKIP("cannot mount a small tmpfs here (needs root)");
-        struct Unmount {
-            QString path;
-            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-        } unmount{mountPoint};
-
+        const QString mountPoint = disk.path;
         const QString ini = mountPoint + QStringLiteral("/foliant.ini");
         WriteAll(ini, FirstClose() + Crlf("\n[Other]\nkept=1\n"));
         for (int i = 0; i < 100; ++i) {
