@@ -1,6 +1,7 @@
 #include "plan/sourcefiles.h"
 
 #include "plan/folderentries.h"
+#include "plan/planview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,7 +107,7 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                 return fail(refused(folder, item.shownName,
                                     QStringLiteral("назван не в кодировке системы (UTF-8)")));
             }
-            if (HoldsLineBreakingCharacter(item.name) || item.name.contains(QStringLiteral(" <=> "))) {
+            if (HoldsLineBreakingCharacter(item.name) || item.name.contains(PlanSeparator())) {
                 return fail(refused(folder, ShownWithEscapes(item.name),
                                     QStringLiteral("содержит в имени перевод строки, управляющий символ "
                                                    "или « <=> »")));
