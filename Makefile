@@ -73,7 +73,7 @@ test-fuzz: deps
 	  -DFOLIANT_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target $(FUZZ_TARGETS)
 	@for t in $(FUZZ_TARGETS); do \
-	  seeds=$(CURDIR)/tests/fuzz/seeds/$${t#fuzz_}; corpus=$(BUILD_FUZZ)/corpus/$$t; mkdir -p $$corpus; \
+	  seeds=$(CURDIR)/tests/fuzz/seeds/$${t#fuzz_}; mkdir -p $(CURDIR)/$(BUILD_FUZZ)/corpus/$$t; \
 	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
 	  cd $(CURDIR)/$(BUILD_FUZZ)/corpus && ../bin/$$t $$t $$seeds -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	    -rss_limit_mb=1024 -timeout=10 > $$t.log 2>&1; rc=$$?; tail -n 2 $$t.log; \
