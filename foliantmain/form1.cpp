@@ -63,7 +63,8 @@ TForm1::TForm1(QWidget* parent)
     WidgetPropertyHost host(this);
     QString settingsProblem;
     if (!IniPropStorage1.restore(host, &settingsProblem))
-        ShowNotice(DialogCaption(), settingsProblem, DialogKind::Error, DialogButtons::Ok);
+        ShowNotice(DialogCaption(), settingsProblem + QStringLiteral(" Поля заполнены значениями по умолчанию."),
+                   DialogKind::Error, DialogButtons::Ok);
     showhlpChange();
 }
 

@@ -98,8 +98,7 @@ bool IniPropStorage::restore(PropertyHost& host, QString* error) const
     if (!ini.load(m_fileName, nullptr, &reason)) {
         // Every read gives its default; the save refuses to write over the file as well.
         if (error) {
-            *error = QStringLiteral("Не удалось прочитать настройки из файла «%1»: %2. "
-                                    "Поля заполнены значениями по умолчанию.")
+            *error = QStringLiteral("Не удалось прочитать настройки из файла «%1»: %2.")
                          .arg(QDir::toNativeSeparators(QFileInfo(m_fileName).absoluteFilePath()), reason);
         }
         host.restoreFinished();
