@@ -3,6 +3,13 @@
 
 BUILD    ?= build
 BUILD_QT5 ?= build-qt5
+BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 20
+# The engine, file and settings tests, run again under the address and undefined-behaviour
+# sanitizers.
+SANITIZED_TESTS = tst_sheets tst_plan tst_apply tst_settings tst_filewrites
+FUZZ_TARGETS = fuzz_sheetlists fuzz_naturalorder fuzz_inifile
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO     ?= $(BUILD)/demo
 
@@ -13,10 +20,11 @@ PACKAGES = cmake make g++ pkg-config \
            qt6-translations-l10n qttranslations5-l10n \
            qt6-image-formats-plugins qt5-image-formats-plugins \
            libbenchmark-dev \
+           clang libclang-rt-14-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils
 
-.PHONY: all deps build build-qt5 run test test-qt6 test-qt5 bench demo clean
+.PHONY: all deps build build-qt5 run test test-qt6 test-qt5 test-asan test-fuzz bench demo clean
 
 all: build
 
@@ -53,7 +61,28 @@ test-qt6: build
 test-qt5: build-qt5
 	cd $(BUILD_QT5) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-test: test-qt6 test-qt5
+test-asan: deps
+	cmake -S . -B $(BUILD_ASAN) -DFOLIANT_QT_MAJOR=6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_SANITIZE=ON -DFOLIANT_BENCH=OFF
+	cmake --build $(BUILD_ASAN) -j$(JOBS) --target $(SANITIZED_TESTS)
+	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -R '^($(subst $(eval) ,|,$(SANITIZED_TESTS)))$$'
+
+# A short libFuzzer run of each parser; the corpus grows in $(BUILD_FUZZ)/corpus from one run to
+# the next, and a crash leaves its input there.
+test-fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -DFOLIANT_QT_MAJOR=6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIANT_FUZZ=ON \
+	  -DFOLIANT_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+	  seeds=$(CURDIR)/tests/fuzz/seeds/$${t#fuzz_}; mkdir -p $(CURDIR)/$(BUILD_FUZZ)/corpus/$$t; \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	  cd $(CURDIR)/$(BUILD_FUZZ)/corpus && ../bin/$$t $$t $$seeds -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	    -rss_limit_mb=1024 -timeout=10 > $$t.log 2>&1; rc=$$?; tail -n 2 $$t.log; \
+	  [ $$rc = 0 ] || { echo "$$t failed: see $(BUILD_FUZZ)/corpus/$$t.log"; exit 1; }; \
+	done
+
+test: test-qt6 test-qt5 test-asan test-fuzz
 
 bench: build
 	$(BUILD)/bin/bench_prepare
@@ -63,4 +92,4 @@ bench: build
 	$(BUILD)/bin/bench_preview
 
 clean:
-	rm -rf $(BUILD) $(BUILD_QT5)
+	rm -rf $(BUILD) $(BUILD_QT5) $(BUILD_ASAN) $(BUILD_FUZZ)

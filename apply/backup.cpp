@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "fileops.h"
+#include "plan/prepare.h"
 
 #include <QFileInfo>
 
@@ -9,9 +10,19 @@ QString BackupFileName(const QString& stem)
     return stem + QStringLiteral(".ini");
 }
 
-bool BackupSettings(const QString& settingsFile, const QString& stem)
+bool BackupSettings(const QString& settingsFile, const QString& stem, QString* error)
 {
-    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isFile())
+    if (settingsFile.isEmpty() || !QFileInfo(settingsFile).isFile()) {
+        if (error)
+            *error = QStringLiteral("нет файла настроек");
         return false;
-    return CopyFileReplace(settingsFile, BackupFileName(stem));
+    }
+    // The backup stays in the working folder: a stem that is a path would put it elsewhere.
+    const QString badStem = NameStemProblem(stem);
+    if (!badStem.isEmpty()) {
+        if (error)
+            *error = badStem;
+        return false;
+    }
+    return CopyFileReplace(settingsFile, BackupFileName(stem), error);
 }

@@ -7,13 +7,13 @@
 // Moves or renames one file, also to another folder or file system. Never replaces an existing
 // file or folder of the target name. Across file systems the file is copied, flushed and checked
 // before the source is removed, so an interrupted move never loses it.
-bool MoveFileNoReplace(const QString& source, const QString& target);
+bool MoveFileNoReplace(const QString& source, const QString& target, QString* error = nullptr);
 
 // Copies the whole file over the target (replacing it), with the source's last-modified time.
 // The copy is written beside the target under a temporary name and renamed into place, so a
 // failed copy leaves no partial target behind.
-bool CopyFileReplace(const QString& source, const QString& target);
+bool CopyFileReplace(const QString& source, const QString& target, QString* error = nullptr);
 
 // Writes the lines as UTF-8 without a byte-order mark, every line ending in CR LF, replacing
-// the file atomically. On failure returns false and, when asked, a description of the cause.
+// the file atomically through WriteWholeFile (wholefile.h). On failure returns false and, when asked, a description of the cause.
 bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString* error = nullptr);

@@ -3,6 +3,7 @@
 // (platform_posix.cpp, platform_win.cpp); nothing else in apply/ calls the system directly.
 // Every function reports success as a flag and, when asked, a short reason in `error`.
 
+#include <QByteArray>
 #include <QString>
 
 // Renames `source` to `target` without ever replacing a file or folder of the target name.
@@ -27,3 +28,19 @@ bool PlatformSyncFolder(const QString& folder);
 
 // Removes one file (not a folder).
 bool PlatformRemoveFile(const QString& path);
+
+// Creates `path` (which must not exist yet; else *nameTaken is set) holding exactly `data`: every
+// write checked, flushed to the disk, closed. On failure the partly written file is removed.
+// *created tells whether the file could be created at all.
+bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken,
+                          QString* error = nullptr, bool* created = nullptr);
+
+// Rewrites the existing file `path` in place so that it holds exactly `data`, flushed to the disk.
+bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// For tests only: called by PlatformCopyToNewFile with the new file once the data is in it
+// (before it is checked), and once it has been flushed to the disk. A test may change the file
+// to make the copy short, or note the order of the steps.
+enum class CopyStage { DataWritten, Flushed };
+using PlatformCopyHook = void (*)(CopyStage stage, const QString& target);
+extern PlatformCopyHook PlatformCopyTestHook;

@@ -200,7 +200,8 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
     const QByteArray s = encoded(source);
     const QByteArray t = encoded(target);
 
-    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put where a scan was must not block the open; it is refused below.
+    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return fail(error, errno);
     struct stat st;
@@ -225,6 +226,8 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
 
     bool ok = copyData(in, out, st.st_size);
     int code = ok ? 0 : errno;
+    if (ok && PlatformCopyTestHook)
+        PlatformCopyTestHook(CopyStage::DataWritten, target);
 
     // The copy must hold all of the source as it is now.
     struct stat srcNow;
@@ -250,6 +253,8 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
         if (::futimens(out, times) != 0 || (flush && ::fsync(out) != 0)) {
             ok = false;
             code = errno;
+        } else if (flush && PlatformCopyTestHook) {
+            PlatformCopyTestHook(CopyStage::Flushed, target);
         }
     }
     if (!closeChecked(out) && ok) {
@@ -278,4 +283,47 @@ bool PlatformSyncFolder(const QString& folder)
 bool PlatformRemoveFile(const QString& path)
 {
     return ::unlink(encoded(path).constData()) == 0;
+}
+
+bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,
+                          bool* created)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    if (created)
+        *created = false;
+    const QByteArray p = encoded(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == EEXIST && nameTaken)
+            *nameTaken = true;
+        return fail(error, code);
+    }
+    if (created)
+        *created = true;
+    int code = 0;
+    if (!writeAll(fd, data.constData(), size_t(data.size())) || ::fsync(fd) != 0)
+        code = errno;
+    if (!closeChecked(fd) && code == 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(p.constData());
+        return fail(error, code);
+    }
+    return true;
+}
+
+bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString* error)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, errno);
+    int code = 0;
+    if (!writeAll(fd, data.constData(), size_t(data.size())) || ::ftruncate(fd, off_t(data.size())) != 0
+        || ::fsync(fd) != 0)
+        code = errno;
+    if (!closeChecked(fd) && code == 0)
+        code = errno;
+    return code == 0 || fail(error, code);
 }

@@ -28,6 +28,26 @@ bool fail(QString* error, DWORD code)
     return false;
 }
 
+// Writes all of `data` at the file's position, then flushes it to the disk.
+DWORD writeAllAndFlush(HANDLE file, const QByteArray& data)
+{
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const DWORD chunk = DWORD(qMin<qint64>(left, 1 << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, at, chunk, &written, nullptr))
+            return ::GetLastError();
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
+        at += written;
+        left -= written;
+    }
+    if (!::FlushFileBuffers(file))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 bool PlatformRenameNoReplace(const QString& source, const QString& target, bool* crossDevice,
@@ -80,6 +100,9 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
         return fail(error, code);
     }
 
+    if (PlatformCopyTestHook)
+        PlatformCopyTestHook(CopyStage::DataWritten, target);
+
     // The copy takes the source's attributes; a read-only one could not be flushed or replaced.
     const DWORD attributes = ::GetFileAttributesW(t.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -103,8 +126,12 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
         }
         if (code == ERROR_SUCCESS && !::SetFileTime(file, nullptr, nullptr, &info.ftLastWriteTime))
             code = ::GetLastError();
-        if (code == ERROR_SUCCESS && flush && !::FlushFileBuffers(file))
-            code = ::GetLastError();
+        if (code == ERROR_SUCCESS && flush) {
+            if (!::FlushFileBuffers(file))
+                code = ::GetLastError();
+            else if (PlatformCopyTestHook)
+                PlatformCopyTestHook(CopyStage::Flushed, target);
+        }
         if (!::CloseHandle(file) && code == ERROR_SUCCESS)
             code = ::GetLastError();
     }
@@ -125,4 +152,46 @@ bool PlatformSyncFolder(const QString& folder)
 bool PlatformRemoveFile(const QString& path)
 {
     return ::DeleteFileW(native(path).c_str()) != 0;
+}
+
+bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,
+                          bool* created)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    if (created)
+        *created = false;
+    const std::wstring p = native(path);
+    const HANDLE file = ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && nameTaken)
+            *nameTaken = true;
+        return fail(error, code);
+    }
+    if (created)
+        *created = true;
+    DWORD code = writeAllAndFlush(file, data);
+    if (!::CloseHandle(file) && code == ERROR_SUCCESS)
+        code = ::GetLastError();
+    if (code != ERROR_SUCCESS) {
+        ::DeleteFileW(p.c_str());
+        return fail(error, code);
+    }
+    return true;
+}
+
+bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString* error)
+{
+    const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    DWORD code = writeAllAndFlush(file, data);
+    if (code == ERROR_SUCCESS && (!::SetEndOfFile(file) || !::FlushFileBuffers(file)))
+        code = ::GetLastError();
+    if (!::CloseHandle(file) && code == ERROR_SUCCESS)
+        code = ::GetLastError();
+    return code == ERROR_SUCCESS || fail(error, code);
 }

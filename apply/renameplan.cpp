@@ -2,6 +2,7 @@
 
 #include "fileops.h"
 #include "plan/plan.h"
+#include "plan/prepare.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,15 @@ QString RenameFailedMessage()
     return QStringLiteral("Опереция не выполнена.");
 }
 
-QString CertificateNotWrittenMessage(const QString& path)
+QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
 {
-    return QStringLiteral("Файлы переименованы, но электронный лист-заверитель не записан: ")
-        + QDir::toNativeSeparators(path)
-        + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана.");
+    return QStringLiteral("Файлы переименованы, но электронный лист-заверитель не записан в файл «%1»: %2")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString RenameFailureMessage(const RenameResult& result)
+{
+    return result.refusal.isEmpty() ? RenameFailedMessage() : result.refusal;
 }
 
 QString OutputFolder(const QString& stem)
@@ -70,6 +75,10 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
         if (progress.setPosition)
             progress.setPosition(position);
     };
+
+    result.refusal = NameStemProblem(stem);
+    if (!result.refusal.isEmpty())
+        return result; // nothing is touched, not even the output folder
 
     const QString folder = OutputFolder(stem);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())

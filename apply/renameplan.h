@@ -10,8 +10,13 @@ struct Plan;
 QString NotPreparedMessage();          // "Не выполнена подготовка данных."
 QString RenameSucceededMessage();      // "Опереция переименования успешно завершена."
 QString RenameFailedMessage();         // "Опереция не выполнена."
-// The files were renamed but the certifying-sheet file could not be written (names the file).
-QString CertificateNotWrittenMessage(const QString& path);
+// The files were renamed but the certifying-sheet file could not be written: names the file and
+// gives the system's reason.
+QString CertificateNotWrittenMessage(const QString& path, const QString& reason);
+// The message of a failed run: the reason why nothing was done when there is one (a stem that
+// cannot name the output folder), else RenameFailedMessage().
+struct RenameResult;
+QString RenameFailureMessage(const RenameResult& result);
 
 // The output folder of a stem ("" for an empty stem: the working folder itself),
 // the target path of a new name, and the certifying-sheet file of a stem.
@@ -36,6 +41,7 @@ struct RenameResult {
     QVector<bool> lineOk;       // outcome of each plan line, in plan order
     QString certificatePath;    // set when the file was to be written
     QString certificateError;   // why it was not written
+    QString refusal;            // why nothing was tried (the stem cannot name the output folder)
 };
 
 // Steps after the question and the empty-plan check: creates the output folder, moves or

@@ -172,7 +172,8 @@ bool readFields(const QStringList& assignments, JobFields& fields, QString* prob
     IniPropStorage store;
     if (QFileInfo::exists(store.fileName())) {
         JobFieldsPropertyHost host(fields);
-        store.restore(host);
+        if (!store.restore(host, problem))
+            return false;
     }
     for (const QString& assignment : assignments) {
         const int equals = assignment.indexOf(QLatin1Char('='));
@@ -284,13 +285,14 @@ int runRename(QStringList args)
         return ExitOk;
     case RenameResult::CertificateNotWritten:
         // The block goes to standard output so that it is not lost.
-        writeOut(stderr, CertificateNotWrittenMessage(result.certificatePath) + QLatin1Char('\n'));
+        writeOut(stderr, CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
+                               + QStringLiteral("\nТекст листа-заверителя выведен в стандартный поток вывода.\n"));
         writeLines(stdout, plan.certificate.mid(1));
         return ExitNotice;
     case RenameResult::Failed:
         break;
     }
-    writeOut(stderr, RenameFailedMessage() + QLatin1Char('\n'));
+    writeOut(stderr, RenameFailureMessage(result) + QLatin1Char('\n'));
     return ExitNotice;
 }
 

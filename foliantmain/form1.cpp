@@ -66,7 +66,10 @@ TForm1::TForm1(QWidget* parent)
     move(404, 114);
     // The saved fields, position and size replace the design values before the window is shown.
     WidgetPropertyHost host(this);
-    IniPropStorage1.restore(host);
+    QString settingsProblem;
+    if (!IniPropStorage1.restore(host, &settingsProblem))
+        ShowNotice(DialogCaption(), settingsProblem + QStringLiteral(" Поля заполнены значениями по умолчанию."),
+                   DialogKind::Error, DialogButtons::Ok);
     KeepWholeOnScreen(this);
     showhlpChange();
 }
@@ -367,7 +370,8 @@ void TForm1::renamerClick()
     case RenameResult::CertificateNotWritten: {
         bar->setValue(bar->maximum());
         bar->repaint();
-        ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath), DialogKind::Error,
+        ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
+                       + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана."), DialogKind::Error,
                    DialogButtons::Ok);
         // The files are done; the view keeps the certifying sheet, which is not on disk yet.
         m_plan.entries.clear();
@@ -376,7 +380,7 @@ void TForm1::renamerClick()
         break;
     }
     case RenameResult::Failed:
-        ShowNotice(DialogCaption(), RenameFailedMessage(), DialogKind::Error, DialogButtons::Ok);
+        ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
         break;
     }
     bar->setValue(0);

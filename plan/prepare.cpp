@@ -8,7 +8,10 @@
 #include "sheets/sheetlists.h"
 #include "sheets/sheetnames.h"
 
+#include <QDir>
 #include <QSet>
+
+#include <utility>
 
 QString NoSourceFilesMessage()
 {
@@ -31,6 +34,32 @@ PrepareResult error(const QString& message)
     return result;
 }
 
+// The first text field (by its caption) that holds a line break or another control character.
+QString fieldProblem(const JobFields& fields)
+{
+    const std::pair<const char*, QString> values[] = {
+        {"Префикс", fields.prefix},
+        {"ВидДок", fields.viddoc},
+        {"Фонд", fields.fond},
+        {"Опись", fields.Opic},
+        {"Дело", fields.delo},
+        {"Лист", fields.list},
+        {"Формат", fields.ext},
+        {"Исходные файлы в папке", fields.front},
+        {"Пропущенные номера листов", JobFields::firstLine(fields.passlist)},
+        {"Литерные номера листов", JobFields::firstLine(fields.literalist)},
+        {"Оборотные номера листов", JobFields::firstLine(fields.oborotlist)},
+    };
+    for (const auto& value : values) {
+        if (HoldsLineBreakingCharacter(value.second)) {
+            return QStringLiteral("Поле «%1» содержит перевод строки или другой управляющий символ: «%2». "
+                                  "Исправьте поле: план не составлен.")
+                .arg(QString::fromUtf8(value.first), ShownWithEscapes(value.second));
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 PrepareResult Prepare(const JobFields& fields, PlanView& view)
@@ -41,9 +70,30 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
     return result;
 }
 
+QString NameStemProblem(const QString& stem)
+{
+    bool bad = stem == QLatin1String(".") || stem == QLatin1String("..") || stem.contains(QLatin1Char('/'))
+        || stem.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(stem);
+#ifdef Q_OS_WIN
+    bad = bad || stem.contains(QLatin1Char(':')); // "C:name" names a folder on another drive
+#endif
+    if (!bad)
+        return QString();
+    return QStringLiteral("Имя дела «%1» не может быть именем папки для файлов: оно не должно быть «.» "
+                          "или «..», содержать «/», «\\» или «:» или быть полным путём. "
+                          "Исправьте поля Префикс, ВидДок, Фонд, Опись и Дело.")
+        .arg(stem);
+}
+
 PrepareResult Prepare(const JobFields& fields)
 {
+    const QString badField = fieldProblem(fields);
+    if (!badField.isEmpty())
+        return error(badField);
     QString stemPart = BuildNameStem(fields);
+    const QString badStem = NameStemProblem(stemPart);
+    if (!badStem.isEmpty())
+        return error(badStem);
     if (!stemPart.isEmpty())
         stemPart += QLatin1Char('_');
 
@@ -60,7 +110,10 @@ PrepareResult Prepare(const JobFields& fields)
     }
 
     QHash<QString, SourceFileInfo> infos;
-    QStringList files = ListSourceFiles(fields.front, fields.ext, &infos);
+    QString listingProblem;
+    QStringList files = ListSourceFiles(fields.front, fields.ext, &infos, &listingProblem);
+    if (!listingProblem.isEmpty())
+        return error(listingProblem);
     if (files.isEmpty()) {
         PrepareResult notice;
         notice.kind = PrepareResult::Notice;

@@ -22,7 +22,13 @@ struct PrepareResult {
 // "Отсутствуют исходные файлы для переименования."
 QString NoSourceFilesMessage();
 
-// Makes the plan. Never throws.
+// Why a name stem cannot name the output folder, or empty text when it can: "." and "..", a path
+// separator or an absolute path would put the scans outside the working folder.
+QString NameStemProblem(const QString& stem);
+
+// Makes the plan. A field value or a file name holding a line break or another control character
+// (or a file name holding " <=> ") is refused with an Error naming it: such a line could not be
+// shown as one plan line, and nothing is planned. Never throws.
 PrepareResult Prepare(const JobFields& fields);
 // The same, and the view shows it: cleared first, then filled with plan.viewLines().
 PrepareResult Prepare(const JobFields& fields, PlanView& view);

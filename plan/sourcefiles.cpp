@@ -1,31 +1,128 @@
 #include "plan/sourcefiles.h"
 
-#include <QDateTime>
+#include "plan/folderentries.h"
+#include "plan/planview.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVector>
 
-QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, SourceFileInfo>* info)
+bool IsLineBreakingCharacter(QChar c)
 {
-    const QStringList masks = (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const ushort u = c.unicode();
+    return u < 32 || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool HoldsLineBreakingCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (IsLineBreakingCharacter(c))
+            return true;
+    }
+    return false;
+}
+
+QString ShownWithEscapes(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (!IsLineBreakingCharacter(c))
+            shown += c;
+        else if (c.unicode() < 0x100)
+            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+namespace {
+
+// The same folder under another spelling ("FRONT", "./FRONT", a link to it) is one folder.
+QString folderKey(const QString& folder)
+{
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty())
+        key = info.absoluteFilePath();
+#ifdef Q_OS_WIN
+    key = key.toCaseFolded();
+#endif
+    return key;
+}
+
+QString refused(const QString& folder, const QString& name, const QString& why)
+{
+    const QString path = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    return QStringLiteral("Файл «%1» в папке исходных файлов %2. Уберите или переименуйте его: "
+                          "план не составлен.")
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, SourceFileInfo>* info,
+                            QString* problem)
+{
+    QVector<QRegularExpression> masks;
+    for (const QString& mask : (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        masks.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                                        QRegularExpression::CaseInsensitiveOption));
+    const auto matches = [&masks](const QString& name) {
+        for (const QRegularExpression& mask : masks) {
+            if (mask.match(name).hasMatch())
+                return true;
+        }
+        return false;
+    };
+
     // "A;B" lists both folders; an empty text lists the working folder.
     const QStringList folders = front.isEmpty() ? QStringList{QString()}
                                                 : front.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QSet<QString> seen;
     QStringList entries;
+    const auto fail = [&](const QString& message) {
+        if (problem)
+            *problem = message;
+        if (info)
+            info->clear();
+        return QStringList();
+    };
     for (const QString& folder : folders) {
-        // An empty folder text lists the working folder, with bare names.
-        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-        if (!dir.exists())
+        QVector<FolderEntry> items;
+        if (!ReadFolderEntries(folder, &items))
+            continue; // a folder that does not exist gives nothing
+        const QString key = folderKey(folder);
+        if (seen.contains(key))
             continue;
-        // Without QDir::CaseSensitive the masks match regardless of letter case.
-        const QFileInfoList files = dir.entryInfoList(masks, QDir::Files | QDir::Hidden | QDir::System,
-                                                      QDir::Unsorted);
+        seen.insert(key);
         const QString prefix = folder.isEmpty() ? QString() : folder + QDir::separator();
-        for (const QFileInfo& file : files) {
-            entries.append(prefix + file.fileName());
+        for (const FolderEntry& item : items) {
+            if (item.type == FolderEntry::Folder || !matches(item.name))
+                continue;
+            if (!item.validName) {
+                return fail(refused(folder, item.shownName,
+                                    QStringLiteral("назван не в кодировке системы (UTF-8)")));
+            }
+            if (HoldsLineBreakingCharacter(item.name) || item.name.contains(PlanSeparator())) {
+                return fail(refused(folder, ShownWithEscapes(item.name),
+                                    QStringLiteral("содержит в имени перевод строки, управляющий символ "
+                                                   "или « <=> »")));
+            }
+            if (item.type == FolderEntry::Unreadable)
+                return fail(refused(folder, item.name, QStringLiteral("не читается (возможно, это битая ссылка)")));
+            if (item.type != FolderEntry::Regular) {
+                return fail(refused(folder, item.name,
+                                    QStringLiteral("не является обычным файлом (это канал, сокет или устройство)")));
+            }
+            entries.append(prefix + item.name);
             if (info) {
                 SourceFileInfo i;
-                i.size = file.size();
-                i.modifiedMs = file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+                i.size = item.size;
+                i.modifiedMs = item.modifiedMs;
                 info->insert(entries.last(), i);
             }
         }

@@ -6,13 +6,26 @@
 #include <QStringList>
 
 // Files (no folders) directly in the folder `front` whose names match "*." + ext without regard
-// to letter case. The folder text and the mask are each split at ";". Each entry is the folder
-// text, the platform's path separator and the file name; an empty folder text lists the working
-// folder with bare names. A folder that does not exist gives nothing. When asked, each file's
-// size and last-modified time are read from the same directory entries.
+// to letter case. The folder text and the mask are each split at ";"; a folder named twice (or
+// by two spellings) is listed once. Each entry is the folder text, the platform's path separator
+// and the file name; an empty folder text lists the working folder with bare names. A folder
+// that does not exist gives nothing. When asked, each file's size and last-modified time are
+// read from the same directory entries.
+//
+// A matching entry that cannot be planned safely is never skipped in silence, since every later
+// scan would then be numbered one sheet off: a name that is not valid text in the file system's
+// encoding, or an entry that is not a regular file (a FIFO, a socket, a device, a broken link).
+// The listing then returns nothing and *problem (when given) says which entry it is.
 struct SourceFileInfo {
     qint64 size = -1;
     qint64 modifiedMs = 0; // ms since the epoch, UTC
 };
 QStringList ListSourceFiles(const QString& front, const QString& ext,
-                            QHash<QString, SourceFileInfo>* info = nullptr);
+                            QHash<QString, SourceFileInfo>* info = nullptr, QString* problem = nullptr);
+
+// True for the characters that would break a plan line or a file name apart: codes below 32,
+// U+0085, U+2028 and U+2029.
+bool IsLineBreakingCharacter(QChar c);
+bool HoldsLineBreakingCharacter(const QString& text);
+// The text with those characters written as \xHH or \uHHHH, for a message.
+QString ShownWithEscapes(const QString& text);

@@ -1,12 +1,15 @@
 #include "settings/inifile.h"
 
+#include "apply/wholefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
+// Far beyond any settings file; a larger one is not ours.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 bool isQuote(QChar c)
 {
@@ -71,10 +74,20 @@ bool IniFile::load(const QString& path, bool* existed, QString* error)
     if (!info.exists())
         return true;
     QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    // A FIFO would block the start for ever and a device would never end: only a regular file of
+    // a sane size is opened.
+    QString refusal;
+    if (info.isDir())
+        refusal = QStringLiteral("на месте файла находится папка");
+    else if (!info.isFile())
+        refusal = QStringLiteral("это не обычный файл (канал, сокет или устройство)");
+    else if (info.size() > kMaxFileSize)
+        refusal = QStringLiteral("файл слишком большой (%1 байт)").arg(info.size());
+    else if (!file.open(QIODevice::ReadOnly))
+        refusal = QStringLiteral("файл не открывается для чтения (%1)").arg(file.errorString());
+    if (!refusal.isEmpty()) {
         if (error)
-            *error = info.isDir() ? QStringLiteral("на месте файла находится папка")
-                                  : QStringLiteral("файл не открывается для чтения (%1)").arg(file.errorString());
+            *error = refusal;
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -111,7 +124,11 @@ void IniFile::parse(const QByteArray& bytes)
         int end = pos;
         while (end < size && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
             ++end;
-        const QString line = trimControls(text.mid(pos, end - pos));
+        // A stray U+FEFF at a line's start is dropped with the blanks: written back at the start of
+        // the file it would read as a byte-order mark the next time.
+        QString line = trimControls(text.mid(pos, end - pos));
+        while (!line.isEmpty() && line.front().unicode() == 0xFEFF)
+            line = trimControls(line.mid(1));
         pos = end;
         if (pos < size && text.at(pos) == QLatin1Char('\r'))
             ++pos;
@@ -178,24 +195,14 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& path, QString* error) const
 {
-    const QByteArray bytes = toBytes();
-    QSaveFile file(path);
-    const auto fail = [&](const char* what) {
-        if (error)
-            *error = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(what), file.errorString());
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail("не удалось создать файл");
-    // flush() before commit(): an error while the buffer is written out at commit would
-    // otherwise go unnoticed and an empty or cut file would replace the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail("не удалось записать данные");
-    if (!file.commit())
-        return fail(file.error() == QFileDevice::RenameError ? "не удалось заменить прежний файл"
-                                                              : "не удалось записать данные");
-    return true;
+    // When the folder takes no new file but the settings file itself is writable, it is
+    // rewritten in place.
+    QString reason;
+    if (WriteWholeFile(path, toBytes(), &reason, true))
+        return true;
+    if (error)
+        *error = QStringLiteral("не удалось записать файл (%1)").arg(reason);
+    return false;
 }
 
 int IniFile::sectionIndex(const QString& name) const

@@ -24,10 +24,13 @@ public:
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
 
     // Reads the file. A missing file leaves an empty document and returns true (with *existed
-    // false); a file that exists but cannot be read returns false with the reason in *error.
+    // false); a file that exists but cannot be read returns false with the reason in *error, and
+    // so does anything but a regular file (a FIFO, a socket, a device: never opened) or a file
+    // far too large to be a settings file.
     bool load(const QString& path, bool* existed = nullptr, QString* error = nullptr);
-    // Writes the document as a whole: into a temporary file that replaces the old one only when
-    // everything is written. False with the reason in *error when that fails.
+    // Writes the document as a whole through WriteWholeFile: into a part file that replaces the
+    // old one only when everything is written and flushed; when the folder refuses a new file,
+    // in place. False with the reason in *error when that fails; the old file is then unchanged.
     bool save(const QString& path, QString* error = nullptr) const;
 
     void parse(const QByteArray& bytes);

@@ -92,10 +92,19 @@ IniPropStorage::IniPropStorage(const QString& fileName, const QString& sessionPr
 {
 }
 
-void IniPropStorage::restore(PropertyHost& host) const
+bool IniPropStorage::restore(PropertyHost& host, QString* error) const
 {
     IniFile ini;
-    ini.load(m_fileName); // missing or unreadable: every read gives its default
+    QString reason;
+    if (!ini.load(m_fileName, nullptr, &reason)) {
+        // Every read gives its default; the save refuses to write over the file as well.
+        if (error) {
+            *error = QStringLiteral("Не удалось прочитать настройки из файла «%1»: %2.")
+                         .arg(QDir::toNativeSeparators(QFileInfo(m_fileName).absoluteFilePath()), reason);
+        }
+        host.restoreFinished();
+        return false;
+    }
     const QString main = MainSection(host);
     try {
         for (const Entry& entry : BuildEntries(m_sessionProperties, host)) {
@@ -134,6 +143,7 @@ void IniPropStorage::restore(PropertyHost& host) const
         // A value that cannot be applied ends the restore; what was applied stays.
     }
     host.restoreFinished();
+    return true;
 }
 
 bool IniPropStorage::save(const PropertyHost& host, QString* error) const

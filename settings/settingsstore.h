@@ -37,8 +37,10 @@ public:
     QString fileName() const { return m_fileName; }
 
     // Restores the persisted properties; a missing file restores nothing. An error while
-    // applying a value ends the restore there, silently.
-    void restore(PropertyHost& host) const;
+    // applying a value ends the restore there, silently. A file that exists but cannot be read
+    // (not a regular file, unreadable) restores nothing and returns false with a message in
+    // Russian naming the file.
+    bool restore(PropertyHost& host, QString* error = nullptr) const;
     // Saves them, writing the file atomically. False (with a reason in Russian naming the file)
     // when the file cannot be written.
     bool save(const PropertyHost& host, QString* error = nullptr) const;

@@ -33,13 +33,28 @@ QRect WindowRect(const QWidget* window)
 constexpr int kGripWidth = 100;
 constexpr int kGripHeight = 20;
 
+// Coordinates from a hand-edited file can be anything: a window this far out is off every
+// screen, and keeping it within this range keeps the geometry arithmetic from overflowing.
+constexpr int kFarAway = 1 << 24;
+
+bool IsWindowPosition(const QString& property)
+{
+    return SameName(property, "Left") || SameName(property, "Top");
+}
+
 bool Reachable(const QRect& window)
 {
-    const QRect top(window.x(), window.y(), window.width(), qMin(window.height(), kGripHeight));
+    // In 64 bits: x + width of a window restored at the edge of the int range must not wrap.
+    const qint64 left = window.x();
+    const qint64 top = window.y();
+    const qint64 right = left + window.width();
+    const qint64 bottom = top + qMin(window.height(), kGripHeight);
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const QScreen* screen : screens) {
-        const QRect shown = top.intersected(screen->availableGeometry());
-        if (shown.width() >= qMin(top.width(), kGripWidth) && shown.height() >= top.height())
+        const QRect area = screen->availableGeometry();
+        const qint64 shownWidth = qMin<qint64>(right, qint64(area.x()) + area.width()) - qMax<qint64>(left, area.x());
+        const qint64 shownHeight = qMin<qint64>(bottom, qint64(area.y()) + area.height()) - qMax<qint64>(top, area.y());
+        if (shownWidth >= qMin<qint64>(right - left, kGripWidth) && shownHeight >= bottom - top)
             return true;
     }
     return false;
@@ -113,7 +128,8 @@ void WidgetPropertyHost::setWholeNumber(const QString& control, const QString& p
     if (widget == m_window) {
         // Left/Top place the window's frame, Width/Height size its client area; the window's
         // minimum size holds.
-        const QRect wanted = WithWindowGeometryValue(WindowRect(m_window), property, value);
+        const QRect wanted = WithWindowGeometryValue(WindowRect(m_window), property,
+                                                   IsWindowPosition(property) ? qBound(-kFarAway, value, kFarAway) : value);
         if (wanted.topLeft() != m_window->pos())
             m_window->move(wanted.topLeft());
         if (wanted.size() != m_window->size())
@@ -158,7 +174,8 @@ void WidgetPropertyHost::setLines(const QString& control, const QString&, const 
 
 void WidgetPropertyHost::restoreFinished()
 {
-    const QRect window = WindowRect(m_window);
+    QRect window = WindowRect(m_window);
+    window.moveTopLeft(QPoint(qBound(-kFarAway, window.x(), kFarAway), qBound(-kFarAway, window.y(), kFarAway)));
     if (Reachable(window))
         return;
     const QScreen* primary = QGuiApplication::primaryScreen();

@@ -73,6 +73,7 @@ QString Convertpasslist(const QString& typed)
     text.append(QLatin1Char(' '));
 
     QString output(QLatin1Char(' '));
+    qint64 expanded = 0; // numbers the ranges stood for so far
     int start = 0;
     for (int space = text.indexOf(QLatin1Char(' ')); space >= 0;
          start = space + 1, space = text.indexOf(QLatin1Char(' '), start)) {
@@ -93,6 +94,13 @@ QString Convertpasslist(const QString& typed)
                 QStringLiteral("Диапазон «%1» слишком длинный: в нём %2 номеров, а нумерация дела "
                                "охватывает не больше %3 листов. Проверьте список листов.")
                     .arg(element).arg(count).arg(SheetSpan + 1));
+        }
+        expanded += count;
+        if (expanded > MaxRangeNumbers) {
+            throw SheetListError(
+                QStringLiteral("Список листов слишком длинный: его диапазоны вместе дают больше %1 номеров. "
+                               "Проверьте список листов.")
+                    .arg(MaxRangeNumbers));
         }
         for (qint64 n = lower; n <= upper; ++n) {
             output += QString::number(n);

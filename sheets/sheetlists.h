@@ -7,6 +7,10 @@
 
 // The sheet sequence covers the numbers from the first sheet number F to F + SheetSpan.
 constexpr int SheetSpan = 5000;
+// All the ranges of one typed list together stand for at most this many numbers: twenty times the
+// whole sheet sequence, far beyond any real list, and small enough that any typed text is answered
+// at once.
+constexpr int MaxRangeNumbers = 20 * (SheetSpan + 1);
 // Lower-case Cyrillic letters of lettered sheets (no ё, й, ъ, ь).
 extern const QString SheetLetters;
 // One sheet number carries at most this many lettered sheets (а ... я, аа ... яя).
@@ -31,7 +35,8 @@ bool ReadWholeNumber(const QString& text, int* value);
 
 // The normal form of a typed list: " " followed by every element of its expansion, each
 // followed by one space. Throws SheetListError for a range bound that is not a whole number,
-// and for a range longer than the whole sheet sequence can be (SheetSpan + 1 numbers).
+// for a range longer than the whole sheet sequence can be (SheetSpan + 1 numbers), and for ranges
+// that stand for more than MaxRangeNumbers numbers together.
 QString Convertpasslist(const QString& typed);
 
 // The letter suffix of the k-th lettered sheet of one number (k from 0 to 869).

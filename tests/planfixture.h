@@ -7,10 +7,19 @@
 #include "sheets/jobfields.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 class WorkingFolder {
 public:
@@ -89,3 +98,56 @@ inline Plan PlanFromLines(const QStringList& lines)
     plan.certificate = lines.mid(i);
     return plan;
 }
+
+// Files under `root` (hidden ones too) that a copy, a move or a write left under a part name.
+inline QStringList leftoverParts(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("foliant-part")))
+            found << path;
+    }
+    return found;
+}
+
+// A small tmpfs mounted for one test (Linux, as root); unmounted when it goes.
+struct SmallTmpfs {
+    QString path;
+    bool mounted = false;
+    SmallTmpfs(const QString& where, const QString& options)
+        : path(where)
+    {
+        QDir().mkpath(where);
+        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                              QStringLiteral("-o"), options, QStringLiteral("tmpfs"), where})
+            == 0;
+    }
+    ~SmallTmpfs()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+};
+
+#ifdef Q_OS_UNIX
+// Leaves a Unix-domain socket at `path` (no one listens on it). False when that fails.
+inline bool MakeSocketFile(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+#endif

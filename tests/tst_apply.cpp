@@ -56,20 +56,6 @@ QByteArray bigContent(int size, char seed)
     return data;
 }
 
-// Files under `root` (hidden ones too) that a copy or move left under a temporary name.
-QStringList leftoverParts(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.contains(QLatin1String("foliant-part")))
-            found << path;
-    }
-    return found;
-}
-
 struct ProgressLog {
     QList<int> maximums;
     QList<int> positions;
@@ -463,7 +449,10 @@ void TestApply::renameOutcomes()
     if (kind == RenameResult::CertificateNotWritten) {
         QVERIFY(!result.certificateError.isEmpty());
         QVERIFY(QFileInfo(sheetPath + QStringLiteral("/inner")).isDir());
-        QVERIFY(CertificateNotWrittenMessage(result.certificatePath).contains(QDir::toNativeSeparators(sheetPath)));
+        const QString message = CertificateNotWrittenMessage(result.certificatePath, result.certificateError);
+        QVERIFY(message.contains(QDir::toNativeSeparators(sheetPath)));
+        QVERIFY(message.contains(result.certificateError));
+        QVERIFY(!message.contains(QStringLiteral("окне"))); // foliant-cli has no window
     }
     if (setup == ParentIsFile)
         QCOMPARE(readFile(stem), QByteArray("blocker"));

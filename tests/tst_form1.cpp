@@ -32,6 +32,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <memory>
 
 namespace {
@@ -629,7 +631,8 @@ void TestForm1::rename()
     if (breakWith == "block certificate")
         QVERIFY(QDir().mkpath(CertificatePath(stem))); // a folder where the file goes
     if (notice == "certificate")
-        notice = CertificateNotWrittenMessage(CertificatePath(stem));
+        notice = CertificateNotWrittenMessage(CertificatePath(stem), qt_error_string(EISDIR))
+            + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана.");
 
     auto* bar = control<QProgressBar>("ProgressBar1");
     int barAtNotice = -1;

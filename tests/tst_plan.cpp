@@ -9,6 +9,12 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 static QString sep()
 {
     return QString(QDir::separator());
@@ -43,6 +49,10 @@ private slots:
     void refusals_data();
     void refusals();
     void listing();
+    void refusedFieldsAndStems_data();
+    void refusedFieldsAndStems();
+    void refusedSourceFiles_data();
+    void refusedSourceFiles();
     void certifyingSheetEdges();
 };
 
@@ -65,6 +75,7 @@ void TestPlan::naturalCompare_data()
     QTest::newRow("beyond 64 bits") << "a18446744073709551617" << "a18446744073709551616" << 1;
     QTest::newRow("long equal-looking doubles differ") << "a1234567890123456789" << "a1234567890123456788" << 1;
     QTest::newRow("letter case is significant") << "img_2" << "IMG_10" << 0; // see test body
+    QTest::newRow("a case-only difference is a difference") << "IMG_1.JPG" << "img_1.JPG" << 0; // see test body
 }
 
 void TestPlan::naturalCompare()
@@ -72,7 +83,8 @@ void TestPlan::naturalCompare()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(int, result);
-    if (QTest::currentDataTag() == QByteArray("letter case is significant")) {
+    if (QTest::currentDataTag() == QByteArray("letter case is significant")
+        || QTest::currentDataTag() == QByteArray("a case-only difference is a difference")) {
         // Letter case is significant: the two never compare equal, and the order is symmetric.
         const int ab = NaturalCompare(a, b);
         QVERIFY(ab != 0);
@@ -277,6 +289,132 @@ void TestPlan::listing()
 
     f.front = QStringLiteral("MISSING");
     QCOMPARE(Prepare(f, view).kind, PrepareResult::Notice);
+
+    // One folder named twice, or under two spellings, is listed once.
+    for (const QString& front : {QStringLiteral("FRONT;FRONT"), QStringLiteral("FRONT;./FRONT;FRONT/")}) {
+        f.front = front;
+        QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+        QCOMPARE(view.lineCount(), 3);
+    }
+}
+
+void TestPlan::refusedFieldsAndStems_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("stemOfDeloAlone");
+    QTest::addColumn<QString>("message");
+
+    const QString badField = QStringLiteral("Поле «%1» содержит перевод строки или другой управляющий символ: «%2»");
+    QTest::newRow("paragraph separator in delo (from foliant.ini)")
+        << "delo" << QStringLiteral("4") + QChar(0x2029) + QStringLiteral("5")
+        << false << badField.arg(QStringLiteral("Дело"), QStringLiteral("4\\u20295"));
+    QTest::newRow("spreadsheet cell pasted into passlist")
+        << "passlist" << "45\n" << false << badField.arg(QStringLiteral("Пропущенные номера листов"), QStringLiteral("45\\x0A"));
+    QTest::newRow("tab in prefix") << "prefix" << "А\tБ" << false << badField.arg(QStringLiteral("Префикс"), QStringLiteral("А\\x09Б"));
+    QTest::newRow("next line in front") << "front" << QStringLiteral("FRONT") + QChar(0x85) << false
+                                        << badField.arg(QStringLiteral("Исходные файлы в папке"), QStringLiteral("FRONT\\x85"));
+    QTest::newRow("line separator in ext") << "ext" << QStringLiteral("JPG") + QChar(0x2028) << false
+                                           << badField.arg(QStringLiteral("Формат"), QStringLiteral("JPG\\u2028"));
+    QTest::newRow("carriage return in oborotlist") << "oborotlist" << "7\r" << false
+                                                   << badField.arg(QStringLiteral("Оборотные номера листов"), QStringLiteral("7\\x0D"));
+    QTest::newRow("stem ..") << "delo" << ".." << true << "Имя дела «..» не может быть именем папки";
+    QTest::newRow("stem .") << "delo" << "." << true << "Имя дела «.» не может быть именем папки";
+    QTest::newRow("stem with a slash") << "delo" << "4/5" << false << "Имя дела «_Д___4/5» не может быть именем папки";
+    QTest::newRow("stem with a backslash") << "delo" << "4\\5" << false << "Имя дела «_Д___4\\5» не может быть именем папки";
+    QTest::newRow("absolute stem") << "delo" << "/tmp/x" << true << "Имя дела «/tmp/x» не может быть именем папки";
+}
+
+void TestPlan::refusedFieldsAndStems()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, stemOfDeloAlone);
+    QFETCH(QString, message);
+
+    WorkingFolder work;
+    work.addScans(6);
+    JobFields f;
+    if (stemOfDeloAlone)
+        f.isPrefix = f.isViddoc = f.isFond = f.isOpic = false;
+    if (field == "delo")
+        f.delo = value;
+    else if (field == "prefix")
+        f.prefix = value;
+    else if (field == "front")
+        f.front = value;
+    else if (field == "ext")
+        f.ext = value;
+    else if (field == "passlist")
+        f.passlist = QStringList{value};
+    else if (field == "oborotlist")
+        f.oborotlist = QStringList{value};
+    StringListPlanView view;
+    view.appendLine(QStringLiteral("left from an earlier run"));
+    const PrepareResult r = Prepare(f, view);
+    QCOMPARE(r.kind, PrepareResult::Error);
+    QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+    QVERIFY(r.plan.isEmpty());
+    QCOMPARE(view.lineCount(), 0);
+}
+
+void TestPlan::refusedSourceFiles_data()
+{
+    QTest::addColumn<QByteArray>("name"); // as bytes: not every name is text
+    QTest::addColumn<QString>("kind");    // file, fifo, socket, broken link
+    QTest::addColumn<QString>("message");
+
+    const QString front = QStringLiteral("Файл «FRONT") + QDir::separator();
+#ifdef Q_OS_UNIX // names that Windows refuses by itself
+    QTest::newRow("line break in the name") << QByteArray("IMG_2\nx.JPG") << "file"
+                                            << front + "IMG_2\\x0Ax.JPG» в папке исходных файлов содержит";
+    QTest::newRow("plan separator in the name") << QByteArray("IMG_2 <=> x.JPG") << "file"
+                                                << front + "IMG_2 <=> x.JPG» в папке исходных файлов содержит";
+    QTest::newRow("cp1251 name") << QByteArray("IMG_2\xe0.JPG") << "file"
+                                 << front + "IMG_2\\xE0.JPG» в папке исходных файлов назван не в кодировке";
+    QTest::newRow("FIFO named like a scan") << QByteArray("IMG_9.JPG") << "fifo"
+                                            << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом";
+    QTest::newRow("socket named like a scan") << QByteArray("IMG_9.JPG") << "socket"
+                                              << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом";
+    QTest::newRow("broken link named like a scan") << QByteArray("IMG_9.JPG") << "broken link"
+                                                   << front + "IMG_9.JPG» в папке исходных файлов не читается";
+#endif
+}
+
+void TestPlan::refusedSourceFiles()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
+    WorkingFolder work;
+    work.addScans(3);
+    const QByteArray path = "FRONT/" + name;
+    if (kind == "file") {
+        // Qt cannot name a file that is not text: write it through the system.
+        FILE* raw = std::fopen(path.constData(), "wb");
+        QVERIFY(raw);
+        std::fclose(raw);
+    }
+#ifdef Q_OS_UNIX
+    else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == "socket") {
+        QVERIFY(MakeSocketFile(QFile::encodeName(QDir::currentPath()) + '/' + path));
+    } else if (kind == "broken link") {
+        QCOMPARE(::symlink("nowhere.JPG", path.constData()), 0);
+    }
+#endif
+    JobFields f;
+    StringListPlanView view;
+    const PrepareResult r = Prepare(f, view);
+#ifdef Q_OS_UNIX
+    ::unlink(path.constData()); // the temporary folder cannot name every such entry itself
+#endif
+    QCOMPARE(r.kind, PrepareResult::Error);
+    QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+    QVERIFY(r.plan.isEmpty());
+    QCOMPARE(view.lineCount(), 0);
 }
 
 void TestPlan::certifyingSheetEdges()

@@ -6,6 +6,7 @@
 #include "foliantmain/listeditor.h"
 #include "settings/settingsstore.h"
 #include "settings/widgetpropertyhost.h"
+#include "planfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,10 @@
 #include <QtTest>
 
 #include <stdexcept>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -448,6 +453,94 @@ private slots:
 #endif
     }
 
+    // A settings file that is not a regular file is never opened: a FIFO would block the start
+    // for ever, a device would never end. Nothing is restored, a message names the file, and
+    // the close does not write over it.
+    void settingsFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to an endless device") << "link to /dev/zero";
+        QTest::newRow("socket") << "socket";
+    }
+
+    void settingsFileThatIsNoFile()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(m_ini);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == "socket") {
+            QVERIFY(MakeSocketFile(path));
+        } else {
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        }
+
+        JobFields fields;
+        JobFieldsPropertyHost host(fields);
+        QString error;
+        QVERIFY(!IniPropStorage(m_ini).restore(host, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось прочитать настройки из файла «")
+                                  + QDir::toNativeSeparators(QFileInfo(m_ini).absoluteFilePath()) + QStringLiteral("»")),
+                 qPrintable(error));
+        QCOMPARE(fields.prefix, JobFields().prefix);
+
+        fields.prefix = QStringLiteral("ЦГА");
+        QVERIFY(!IniPropStorage(m_ini).save(host, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось сохранить настройки в файл «")), qPrintable(error));
+        struct stat st;
+        QCOMPARE(::lstat(path.constData(), &st), 0);
+        QVERIFY(kind == "fifo" ? S_ISFIFO(st.st_mode) : kind == "socket" ? S_ISSOCK(st.st_mode) : S_ISLNK(st.st_mode));
+#else
+        QSKIP("FIFOs, sockets and /dev/zero are POSIX");
+#endif
+    }
+
+    // A folder that takes no new file (here: no free inode left) but a settings file that can
+    // be written: the file is rewritten in place.
+    void savedInPlaceWhenTheFolderTakesNoNewFile()
+    {
+#ifdef Q_OS_LINUX
+        SmallTmpfs disk(m_dir->filePath(QStringLiteral("few-inodes")), QStringLiteral("size=1m,nr_inodes=8"));
+        if (!disk.mounted)
+            QSKIP("cannot mount a small tmpfs here (needs root)");
+        const QString mountPoint = disk.path;
+        const QString ini = mountPoint + QStringLiteral("/foliant.ini");
+        WriteAll(ini, FirstClose() + Crlf("\n[Other]\nkept=1\n"));
+        for (int i = 0; i < 100; ++i) {
+            QFile filler(mountPoint + QStringLiteral("/filler%1").arg(i));
+            if (!filler.open(QIODevice::WriteOnly))
+                break;
+        }
+        QFile probe(mountPoint + QStringLiteral("/probe"));
+        QVERIFY2(!probe.open(QIODevice::WriteOnly), "every inode is taken");
+
+        JobFields fields;
+        fields.prefix = QStringLiteral("ЦГА");
+        JobFieldsPropertyHost host(fields);
+        QString error;
+        QVERIFY2(IniPropStorage(ini).save(host, &error), qPrintable(error));
+        const QByteArray saved = ReadAll(ini);
+        QVERIFY(saved.contains("prefix_Text=" + QStringLiteral("ЦГА").toUtf8() + "\r\n"));
+        QVERIFY(saved.contains(Crlf("[Other]\nkept=1\n")));
+        QVERIFY(!QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).contains(QLatin1String("part")));
+#else
+        QSKIP("needs a Linux tmpfs");
+#endif
+    }
+
+    // A U+FEFF that is no byte-order mark (after a blank) at a line's start is dropped with the
+    // blanks: kept, it would be written at the start of the file and read as a mark next time.
+    void strayByteOrderMarkIsABlank()
+    {
+        IniFile ini;
+        ini.parse(QByteArray(" \xEF\xBB\xBF[S]\r\nk=v\r\n"));
+        QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+        QCOMPARE(ini.encoding(), IniFile::Encoding::Utf8);
+        QCOMPARE(ini.toBytes(), QByteArray("[S]\r\nk=v\r\n"));
+    }
+
     void widgetHost_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -477,6 +570,12 @@ private slots:
             << design << QRect();
         QTest::newRow("far left and above: back on the primary screen")
             << Crlf("[TApplication.Form1]\nForm1_Left=-5000\nForm1_Top=-400\n") << true << 1 << QString()
+            << design << QRect();
+        // Coordinates at the ends of the int range: adding the size would overflow.
+        QTest::newRow("left at the lowest int: back on the primary screen")
+            << Crlf("[TApplication.Form1]\nForm1_Left=-2147483648\n") << true << 1 << QString() << design << QRect();
+        QTest::newRow("left and top at the highest int: back on the primary screen")
+            << Crlf("[TApplication.Form1]\nForm1_Left=2147483647\nForm1_Top=2147483647\n") << true << 1 << QString()
             << design << QRect();
     }
 

@@ -54,6 +54,7 @@ void TestSheets::convertpasslist_data()
     QTest::newRow("extra separators") << "·4··5·" << "··4··5··";
     QTest::newRow("tab stays inside") << "4\t5·6" << "·4\t5·6·";
     QTest::newRow("longest allowed range") << "1-5001" << QString();
+    QTest::newRow("twenty longest ranges together") << QStringLiteral("1-5001·").repeated(20) << QString();
 }
 
 void TestSheets::convertpasslist()
@@ -61,8 +62,8 @@ void TestSheets::convertpasslist()
     QFETCH(QString, typed);
     QFETCH(QString, normal);
     const QString result = Convertpasslist(spaces(typed));
-    if (normal.isEmpty()) { // a long range: count its numbers
-        QCOMPARE(result.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), SheetSpan + 1);
+    if (normal.isEmpty()) { // long ranges: count their numbers
+        QCOMPARE(result.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), (SheetSpan + 1) * typed.count(QLatin1Char('-')));
         return;
     }
     QCOMPARE(result, spaces(normal));
@@ -83,6 +84,14 @@ void TestSheets::convertpasslistErrors_data()
         << "1-2000000000"
         << "Диапазон «1-2000000000» слишком длинный: в нём 2000000000 номеров, а нумерация дела "
            "охватывает не больше 5001 листов. Проверьте список листов.";
+    // Each range is short enough, their sum is not: 2,000 of them once took seconds and
+    // gigabytes, and a megabyte of them (a pasted or hand-edited list) is answered at once.
+    const QString tooMany = QStringLiteral("Список листов слишком длинный: его диапазоны вместе дают больше "
+                                           "100020 номеров. Проверьте список листов.");
+    QTest::newRow("one range past the sum") << QStringLiteral("1-5001 ").repeated(20) + QStringLiteral("7-7") << tooMany;
+    QTest::newRow("2,000 long ranges") << QStringLiteral("1-5000 ").repeated(2000) << tooMany;
+    QTest::newRow("a megabyte of long ranges") << QStringLiteral("1-5000 ").repeated(150000) << tooMany;
+    QTest::newRow("a megabyte of one-number ranges") << QStringLiteral("1-1 ").repeated(250000) << tooMany;
 }
 
 void TestSheets::convertpasslistErrors()

@@ -1,0 +1,132 @@
+#include "wholefile.h"
+
+#include "platform.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+PlatformCopyHook PlatformCopyTestHook = nullptr;
+
+QString PartFileName(const QString& target)
+{
+    const QFileInfo info(target);
+    static const QString suffix = QStringLiteral(".foliant-part");
+    QString name = info.fileName();
+    if (name.toUtf8().size() + suffix.size() + 1 > 255) {
+        name = QString::fromLatin1(
+            QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    }
+    const QString folder = info.path();
+    const QString file = QLatin1Char('.') + name + suffix;
+    return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;
+}
+
+namespace {
+
+QString reasonOr(const QString& reason, const QString& fallback)
+{
+    return reason.isEmpty() ? fallback : reason;
+}
+
+// Fills the part file of `target` with `fill` (which creates it; *taken when the name exists),
+// then renames it over or onto the target. The part is gone afterwards whatever happened.
+bool commitThroughPart(const QString& target, bool replace,
+                       const std::function<bool(const QString& part, bool* taken, QString* error)>& fill,
+                       QString* error)
+{
+    QString reason;
+    const QString part = PartFileName(target);
+    bool taken = false;
+    bool filled = fill(part, &taken, &reason);
+    if (!filled && taken) {
+        // A part file of an interrupted earlier write: only this program uses the name.
+        const QFileInfo stale(part);
+        if (stale.isFile() && !stale.isSymLink() && PlatformRemoveFile(part))
+            filled = fill(part, &taken, &reason);
+    }
+    if (!filled) {
+        if (error)
+            *error = reasonOr(reason, QStringLiteral("не удалось создать временный файл"));
+        return false;
+    }
+    bool crossDevice = false;
+    const bool renamed = replace ? PlatformRenameReplace(part, target, &reason)
+                                 : PlatformRenameNoReplace(part, target, &crossDevice, &reason);
+    if (!renamed) {
+        PlatformRemoveFile(part);
+        if (error)
+            *error = reason;
+        return false;
+    }
+    PlatformSyncFolder(QFileInfo(target).path());
+    return true;
+}
+
+bool readWhole(const QString& path, QByteArray* data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error, bool inPlaceFallback)
+{
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("не задано имя файла");
+        return false;
+    }
+    bool created = false;
+    QString reason;
+    if (commitThroughPart(path, true,
+                          [&data, &created](const QString& part, bool* taken, QString* why) {
+                              return PlatformWriteNewFile(part, data, taken, why, &created);
+                          },
+                          &reason))
+        return true;
+
+    // Only a folder that takes no new file at all calls for the fallback: a part file that could
+    // not be written (a full disk) says the same of the file in place.
+    const QFileInfo info(path);
+    if (!inPlaceFallback || created || !info.isFile() || info.isSymLink()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    // The folder takes no new file, but the file itself may be writable: rewrite it in place,
+    // keeping its old content to put back should that fail half-way.
+    QByteArray old;
+    if (!readWhole(path, &old)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    QString inPlaceReason;
+    if (PlatformOverwriteFile(path, data, &inPlaceReason))
+        return true;
+    PlatformOverwriteFile(path, old);
+    if (error)
+        *error = inPlaceReason;
+    return false;
+}
+
+bool CopyWholeFile(const QString& source, const QString& target, bool replace, bool flush, QString* error)
+{
+    if (source.isEmpty() || target.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("не задано имя файла");
+        return false;
+    }
+    return commitThroughPart(target, replace,
+                             [&source, flush](const QString& part, bool* taken, QString* why) {
+                                 return PlatformCopyToNewFile(source, part, flush, taken, why);
+                             },
+                             error);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The one way this program writes a whole file: the settings, the certifying sheet, the copy of
+// a scan and the settings backup all go through here. QtCore only (the settings store uses it
+// too).
+//
+// The new content goes to a part file beside the target (".<name>.foliant-part"), every write
+// is checked, the part is flushed to the disk and only then renamed over the target. On any
+// failure the part is removed, the old target stays as it was, and *error holds the system's
+// reason. A part file left behind by a crash is the program's own and is removed by the next
+// write of the same target.
+
+#include <QByteArray>
+#include <QString>
+
+// The part file of a target: ".<name>.foliant-part" beside it (a hash of the name in place of the
+// name when that would be too long for the file system).
+QString PartFileName(const QString& target);
+
+// Writes `data` as the whole content of `path`, replacing a file of that name. With
+// `inPlaceFallback`, when the folder refuses a new file (no permission, no free entries) but the
+// target exists and can be written, the target is rewritten in place; should that fail, its old
+// content is put back.
+bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error = nullptr,
+                    bool inPlaceFallback = false);
+
+// Copies the regular file `source` as the whole content of `target`, with the source's
+// last-modified time. `replace`: a file of the target name is replaced; otherwise the copy fails
+// when the target exists (and never replaces it). `flush`: the copy is on the disk before it
+// takes the target name (needed when the source is removed next).
+bool CopyWholeFile(const QString& source, const QString& target, bool replace, bool flush,
+                   QString* error = nullptr);
