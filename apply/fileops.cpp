@@ -1,6 +1,7 @@
 #include "fileops.h"
 
 #include "platform.h"
+#include "sha256.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -115,4 +116,29 @@ bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString
         return false;
     }
     return true;
+}
+
+bool CopyFileReplaceHashing(const QString& source, const QString& target, QByteArray* sha256)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    Sha256 hash;
+    const CopySink sink = [&hash](const char* data, qint64 size) { hash.addData(data, size); };
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString part = partName(target);
+        bool taken = false;
+        if (!PlatformCopyToNewFileThrough(source, part, false, &taken, sink)) {
+            if (!taken)
+                return false;
+            hash.result(); // nothing was copied: start afresh
+            continue;
+        }
+        if (!PlatformRenameReplace(part, target)) {
+            PlatformRemoveFile(part);
+            return false;
+        }
+        *sha256 = hash.result();
+        return true;
+    }
+    return false;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Renames `source` to `target` without ever replacing a file or folder of the target name.
 // When the two lie on different file systems nothing is changed, *crossDevice is set to true
 // and false is returned: the caller then copies.
@@ -27,3 +29,11 @@ bool PlatformSyncFolder(const QString& folder);
 
 // Removes one file (not a folder).
 bool PlatformRemoveFile(const QString& path);
+
+// Receives every block of a copy as it passes, in order (for a hash of the copied bytes).
+using CopySink = std::function<void(const char* data, qint64 size)>;
+
+// As PlatformCopyToNewFile, but the bytes go through this process in a read/write loop and every
+// block read is handed to `sink` before it is written: what the sink saw is what the copy holds.
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+                                  bool* nameTaken, const CopySink& sink, QString* error = nullptr);

@@ -279,3 +279,86 @@ bool PlatformRemoveFile(const QString& path)
 {
     return ::unlink(encoded(path).constData()) == 0;
 }
+
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+                                  bool* nameTaken, const CopySink& sink, QString* error)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    const QByteArray t = encoded(target);
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(error, errno);
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        ::close(in);
+        return fail(error, code);
+    }
+#if defined(POSIX_FADV_SEQUENTIAL)
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    const int out = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int code = errno;
+        if (code == EEXIST && nameTaken)
+            *nameTaken = true;
+        ::close(in);
+        return fail(error, code);
+    }
+
+    static const size_t BufferSize = 1 << 20;
+    QByteArray buffer(int(BufferSize), Qt::Uninitialized);
+    bool ok = true;
+    int code = 0;
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), BufferSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            code = ok ? 0 : errno;
+            break;
+        }
+        if (sink)
+            sink(buffer.constData(), qint64(n));
+        if (!writeAll(out, buffer.constData(), size_t(n))) {
+            ok = false;
+            code = errno;
+            break;
+        }
+        copied += n;
+    }
+    // The copy holds all of the source as it is now, with its time.
+    struct stat now;
+    if (ok && (::fstat(in, &now) != 0 || now.st_size != copied)) {
+        ok = false;
+        code = EIO;
+    }
+    if (ok) {
+        ::fchmod(out, st.st_mode & 0777);
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+#if defined(__APPLE__)
+        times[1] = now.st_mtimespec;
+#else
+        times[1] = now.st_mtim;
+#endif
+        if (::futimens(out, times) != 0 || (flush && ::fsync(out) != 0)) {
+            ok = false;
+            code = errno;
+        }
+    }
+    if (!closeChecked(out) && ok) {
+        ok = false;
+        code = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(t.constData());
+        return fail(error, code ? code : EIO);
+    }
+    return true;
+}

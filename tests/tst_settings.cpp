@@ -54,7 +54,8 @@ const char kMainDefault[] = "[TApplication.Form1]\n"
                             "vidnum_ItemIndex=0\n"
                             "Form1_Width=842\n"
                             "withcopy_Checked=0\n"
-                            "showhlp_Checked=1\n";
+                            "showhlp_Checked=1\n"
+                            "withsha_Checked=0\n";
 
 const char kListsDefault[] = "\n"
                              "[TApplication.Form1.literalist_Lines]\n"
