@@ -250,6 +250,15 @@ LineState StateOfLine(const JournalLine& line)
     return SameContent(line.source, line.target) ? LineState::Doubled : LineState::Taken;
 }
 
+void RemoveLeftoverPartFiles(const QString& stem)
+{
+    const QString folder = OutputFolder(stem);
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".*.foliant-part-*"), QStringLiteral(".foliant-part-*")},
+                                             QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
+
 int DoneLineCount(const Journal& journal)
 {
     int done = 0;

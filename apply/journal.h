@@ -71,6 +71,10 @@ LineState StateOfLine(const JournalLine& line);
 // True when the two files hold the same bytes.
 bool SameContent(const QString& a, const QString& b);
 
+// Removes what a copy cut short by a crash leaves in the output folder: the hidden part files
+// (".<name>.foliant-part-…") that copies are written to before they get their names.
+void RemoveLeftoverPartFiles(const QString& stem);
+
 // Lines already done (Done or Doubled) of an unfinished journal.
 int DoneLineCount(const Journal& journal);
 

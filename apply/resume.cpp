@@ -65,6 +65,8 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     const QString folder = OutputFolder(journal.stem);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         QDir().mkdir(folder); // a failure shows in the moves into it
+    if (resuming)
+        RemoveLeftoverPartFiles(journal.stem);
 
     const int lineCount = int(journal.lines.size() + journal.certificate.size());
     const int maximum = qMax(0, lineCount - 1);

@@ -129,6 +129,7 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
             result.problems.append(QStringLiteral("%1: не удалён.").arg(native(path)));
     }
 
+    RemoveLeftoverPartFiles(journal.stem);
     const QString folder = OutputFolder(journal.stem);
     if (!folder.isEmpty())
         QDir().rmdir(folder); // only when empty

@@ -223,9 +223,8 @@ bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
     return false;
 }
 
-// Before Prepare and Rename: an unfinished journal, or files of this unit already in its output
-// folder, stop the command unless --force is given.
-bool mayPrepare(const JobFields& fields, bool force, int* exitCode)
+// Before Prepare and Rename: an unfinished journal stops the command unless --force is given.
+bool noUnfinishedJournal(bool force, int* exitCode)
 {
     if (force)
         return true;
@@ -238,6 +237,15 @@ bool mayPrepare(const JobFields& fields, bool force, int* exitCode)
         *exitCode = ExitNotice;
         return false;
     }
+    return true;
+}
+
+// After Prepare made a plan: files of this unit already in its output folder stop the command
+// unless --force is given (the plan would number into them).
+bool outputFolderFree(const JobFields& fields, bool force, int* exitCode)
+{
+    if (force)
+        return true;
     const QString stem = BuildNameStem(fields);
     const int taken = FilesOfStemInOutputFolder(stem);
     if (taken > 0) {
@@ -258,12 +266,11 @@ int runPrepare(QStringList args)
     QString problem;
     if (!readFields(args, fields, &problem))
         return usage(problem);
-    int refused = ExitOk;
-    if (!mayPrepare(fields, force, &refused))
-        return refused;
-    Plan plan;
     int code = ExitOk;
-    if (!prepare(fields, plan, &code))
+    if (!noUnfinishedJournal(force, &code))
+        return code;
+    Plan plan;
+    if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
     writeLines(stdout, plan.viewLines());
     return ExitOk;
@@ -320,13 +327,11 @@ int runRename(QStringList args)
         return usage(problem);
     if (!yes && !StdinIsTerminal())
         return usage(noTerminal());
-    int refused = ExitOk;
-    if (!mayPrepare(fields, force, &refused))
-        return refused;
-
-    Plan plan;
     int code = ExitOk;
-    if (!prepare(fields, plan, &code))
+    if (!noUnfinishedJournal(force, &code))
+        return code;
+    Plan plan;
+    if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
     if (!yes && !confirmed()) {
         // Any answer but "да" ends Rename with nothing done.

@@ -277,14 +277,18 @@ void TForm1::creatorClick()
     // An interrupted Rename is finished or undone first, never numbered anew.
     if (!settleUnfinishedJournal())
         return;
-    const QString stem = BuildNameStem(jobFields());
-    const int taken = FilesOfStemInOutputFolder(stem);
+    const JobFields fields = jobFields();
+    const PrepareResult result = Prepare(fields);
+    // Files of this unit already in its output folder: the new plan would number into them.
+    const QString stem = BuildNameStem(fields);
+    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(stem) : 0;
     if (taken > 0
         && AskYesNo(DialogCaption(), OutputFolderTakenMessage(stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
         return;
-    const PrepareResult result = Prepare(jobFields(), *ui->Table);
+    ui->Table->clear();
+    ui->Table->appendLines(result.plan.viewLines());
     m_plan = result.plan;
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
@@ -334,8 +338,8 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
         ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath), DialogKind::Error,
                    DialogButtons::Ok);
         // The files are done; the view keeps the certifying sheet, which is not on disk yet.
-        m_plan.clear();
-        m_plan.certificate = certificate;
+        m_plan.entries.clear();
+        m_plan.certificate = QStringList(certificate); // may be m_plan's own
         table->clear();
         table->appendLines(m_plan.certificate);
         break;
