@@ -10,7 +10,7 @@ DEMO     ?= $(BUILD)/demo
 PACKAGES = cmake make g++ pkg-config \
            qt6-base-dev qt6-base-dev-tools libgl-dev \
            qtbase5-dev qtbase5-dev-tools \
-           libbenchmark-dev \
+           libbenchmark-dev libssl-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils
 
@@ -56,6 +56,7 @@ test: test-qt6 test-qt5
 bench: build
 	$(BUILD)/bin/bench_prepare
 	$(BUILD)/bin/bench_rename
+	$(BUILD)/bin/bench_sha256
 
 clean:
 	rm -rf $(BUILD) $(BUILD_QT5)

@@ -56,7 +56,8 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const RenameOptions& options)
 {
     Journal journal = JournalOfPlan(plan, stem, lzok, withCopy, options.withSha);
-    const QString journalPath = options.journal ? JournalFileName() : QString();
+    // A plan without a plan line moves nothing and leaves nothing to finish or undo.
+    const QString journalPath = options.journal && !plan.entries.isEmpty() ? JournalFileName() : QString();
     QString error;
     if (!journalPath.isEmpty() && !WriteJournal(journalPath, journal, &error)) {
         RenameResult result;

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QDir>
@@ -256,8 +257,104 @@ void BM_WindowRenameCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
 }
 
+// The cost of the journal: the same 5,000-file move with and without it.
+void renameWithJournal(benchmark::State& state, bool journal)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    const Plan view = makePlan(SmallFiles);
+    const QByteArray content(2048, 's');
+    RenameOptions options;
+    options.journal = journal;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        const bool made = makeFiles(SmallFiles, content);
+        settleDisk();
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("cannot create the source files");
+        const RenameResult result = RenamePlan(view, Stem, false, [] { return false; }, {}, options);
+        if (result.kind != RenameResult::Succeeded)
+            return state.SkipWithError("the rename failed");
+    }
+    state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+void BM_MoveWithJournal(benchmark::State& state)
+{
+    renameWithJournal(state, true);
+}
+
+void BM_MoveWithoutJournal(benchmark::State& state)
+{
+    renameWithJournal(state, false);
+}
+
+// A 5,000-file move from the window (Prepare and Rename pressed, the files moved on the worker
+// thread) against foliant-cli doing the same from its command line.
+void BM_WindowPrepareAndMove(benchmark::State& state)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    SetDialogAnswerer([](QDialog&) { return int(ResultYes); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        const bool made = makeFiles(SmallFiles, QByteArray(2048, 's'));
+        TForm1 window;
+        window.findChild<QLineEdit*>(QStringLiteral("prefix"))->setText(QStringLiteral("АРХ"));
+        window.findChild<QLineEdit*>(QStringLiteral("fond"))->setText(QStringLiteral("12"));
+        window.findChild<QLineEdit*>(QStringLiteral("Opic"))->setText(QStringLiteral("3"));
+        window.findChild<QLineEdit*>(QStringLiteral("delo"))->setText(QStringLiteral("45"));
+        window.show();
+        settleDisk();
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("could not make the files");
+        window.creatorClick();
+        window.renamerClick();
+        state.PauseTiming();
+        const bool moved = !QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size();
+        QFile::remove(QStringLiteral("foliant.ini"));
+        state.ResumeTiming();
+        if (!moved)
+            return state.SkipWithError("the files were not moved");
+    }
+    SetDialogAnswerer(nullptr);
+    state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+void BM_CliPrepareAndMove(benchmark::State& state)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/foliant-cli");
+    const QStringList arguments{QStringLiteral("rename"), QStringLiteral("--yes"), QStringLiteral("prefix=АРХ"),
+                                QStringLiteral("fond=12"), QStringLiteral("Opic=3"), QStringLiteral("delo=45")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        const bool made = makeFiles(SmallFiles, QByteArray(2048, 's'));
+        settleDisk();
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("could not make the files");
+        if (!runProgram(cli, arguments))
+            return state.SkipWithError("foliant-cli failed");
+    }
+    state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
 } // namespace
 
+BENCHMARK(BM_MoveWithJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MoveWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WindowPrepareAndMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CliPrepareAndMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_RenamePlanMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareRenameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenamePlanCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -100,7 +100,6 @@ void FileJob::runInBackground(const std::function<void(const RenameProgress&)>& 
     QThread* thread = QThread::create([&work, progress] { work(progress); });
     connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     thread->start();
-    emit started();
     loop.exec(); // the queued quit arrives even when the worker is done before the loop runs
     thread->wait();
     delete thread;

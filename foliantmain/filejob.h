@@ -33,7 +33,6 @@ public:
     bool isRunning() const { return m_running; }
 
 signals:
-    void started();                  // on the window's thread, once the worker runs
     void maximumChanged(int maximum); // emitted from the worker
     void positionChanged(int position);
 

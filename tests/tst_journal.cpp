@@ -82,6 +82,7 @@ class TestJournal : public QObject {
 private slots:
     void journalRoundTrip();
     void journalNotWrittenTouchesNothing();
+    void noPlanLineLeavesNoJournal();
     void killedMove_data();
     void killedMove();
     void failedRunIsFinishedAsJournaled();
@@ -163,6 +164,15 @@ void TestJournal::journalNotWrittenTouchesNothing()
     QVERIFY(result.journalError.contains(JournalFileName()));
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 3);
     QVERIFY(!QDir(Stem).exists());
+}
+
+void TestJournal::noPlanLineLeavesNoJournal()
+{
+    WorkingFolder folder;
+    const Plan plan = PlanFromLines({QString(), QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА")});
+    QCOMPARE(RenamePlan(plan, Stem, true, [] { return false; }).kind, RenameResult::Failed);
+    QVERIFY(QDir(Stem).exists());
+    QVERIFY(!QFileInfo::exists(JournalFileName()));
 }
 
 // foliant-cli moves a few hundred scans and is killed at a random point (after the k-th target
