@@ -4,6 +4,7 @@
 #include "apply/renameplan.h"
 #include "plan/plan.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -14,6 +14,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <vector>
+
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
@@ -308,12 +310,12 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
     }
 
     static const size_t BufferSize = 1 << 20;
-    QByteArray buffer(int(BufferSize), Qt::Uninitialized);
+    std::vector<char> buffer(BufferSize);
     bool ok = true;
     int code = 0;
     off_t copied = 0;
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), BufferSize);
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -322,8 +324,8 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
             break;
         }
         if (sink)
-            sink(buffer.constData(), qint64(n));
-        if (!writeAll(out, buffer.constData(), size_t(n))) {
+            sink(buffer.data(), qint64(n));
+        if (!writeAll(out, buffer.data(), size_t(n))) {
             ok = false;
             code = errno;
             break;

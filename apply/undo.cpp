@@ -2,6 +2,7 @@
 
 #include "apply/fileops.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -158,8 +158,10 @@ QByteArray largeContent()
     return data;
 }
 
-void BM_RenamePlanCopy(benchmark::State& state)
+void copyPlan(benchmark::State& state, bool withSha)
 {
+    RenameOptions options;
+    options.withSha = withSha;
     Scratch scratch;
     if (!scratch.ok() || !makeFiles(LargeFiles, largeContent()))
         return state.SkipWithError("cannot create the source files");
@@ -169,11 +171,22 @@ void BM_RenamePlanCopy(benchmark::State& state)
         QDir(Stem).removeRecursively();
         settleDisk();
         state.ResumeTiming();
-        const RenameResult result = RenamePlan(view, Stem, false, [] { return true; });
+        const RenameResult result = RenamePlan(view, Stem, false, [] { return true; }, {}, options);
         if (result.kind != RenameResult::Succeeded)
             return state.SkipWithError("the copy failed");
     }
     state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
+}
+
+void BM_RenamePlanCopy(benchmark::State& state)
+{
+    copyPlan(state, false);
+}
+
+// The same copy with the SHA-256 manifest, hashed from the bytes as they are copied.
+void BM_RenamePlanCopySha(benchmark::State& state)
+{
+    copyPlan(state, true);
 }
 
 void copyWithCp(benchmark::State& state, bool thenSync)
@@ -358,6 +371,7 @@ BENCHMARK(BM_CliPrepareAndMove)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_RenamePlanMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareRenameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenamePlanCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RenamePlanCopySha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CpPreserve)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CpPreserveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WindowRenameMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

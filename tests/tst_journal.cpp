@@ -462,9 +462,7 @@ void TestJournal::verifyNamesEveryProblem()
     WorkingFolder folder;
     addDistinctScans(6);
     const Plan plan = Prepare(fieldsOfTest()).plan;
-    RenameOptions options;
-    options.withSha = true;
-    QCOMPARE(RenamePlan(plan, Stem, true, [] { return false; }, {}, options).kind, RenameResult::Succeeded);
+    QCOMPARE(runCli(QStringList{"rename", "--yes", "withsha=1"} + Fields), 0);
     QString out;
     QCOMPARE(runCli({"verify", Stem}, nullptr, &out), 0);
     QVERIFY(out.contains("(6)"));
