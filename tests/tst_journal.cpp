@@ -23,15 +23,11 @@ const QString Cli = QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli");
 const QStringList Fields{"prefix=АРХ", "fond=12", "Opic=3", "delo=45", "list=1", "addzero=1"};
 const QString Stem = QStringLiteral("АРХ_Д_12_3_45");
 
+// The fields of `Fields`: the worked example without its sheet lists.
 JobFields fieldsOfTest()
 {
-    JobFields f;
-    f.prefix = QStringLiteral("АРХ");
-    f.fond = QStringLiteral("12");
-    f.Opic = QStringLiteral("3");
-    f.delo = QStringLiteral("45");
-    f.list = QStringLiteral("1");
-    f.addzero = true;
+    JobFields f = WorkedExampleFields();
+    f.passlist = f.literalist = f.oborotlist = QStringList{QString()};
     return f;
 }
 
