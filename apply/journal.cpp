@@ -1,6 +1,6 @@
 #include "apply/journal.h"
 
-#include "apply/durable.h"
+#include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "plan/plan.h"
 

@@ -3,6 +3,7 @@
 // (platform_posix.cpp, platform_win.cpp); nothing else in apply/ calls the system directly.
 // Every function reports success as a flag and, when asked, a short reason in `error`.
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -37,3 +38,9 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 // block read is handed to `sink` before it is written: what the sink saw is what the copy holds.
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
+
+// Small files that must survive a crash or a power cut (the rename journal).
+// Replaces `path` with `data`: written beside it, flushed, renamed over it, its folder flushed.
+bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Appends `data` to the existing file `path` and flushes it.
+bool AppendFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
