@@ -213,7 +213,7 @@ bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
     for (const QString& file : written)
         if (!journal.written.contains(file))
             journal.written.append(file);
-    return AppendFileDurably(path, text.toUtf8(), error);
+    return AppendFile(path, text.toUtf8(), error);
 }
 
 bool SameContent(const QString& a, const QString& b)

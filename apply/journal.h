@@ -49,11 +49,14 @@ QString JournalFileName();
 Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
                       const std::function<bool()>& withCopy, bool withSha);
 
-// Writes the whole journal durably, replacing any earlier one.
+// Writes the whole journal and waits until it is on the disk (one flush), replacing any earlier
+// one.
 bool WriteJournal(const QString& path, const Journal& journal, QString* error = nullptr);
 // Reads a journal; false (with a reason) when there is none or it cannot be read.
 bool ReadJournal(const QString& path, Journal* journal, QString* error = nullptr);
-// Appends the end of a run (outcome, failed lines, files written) and keeps `journal` in step.
+// Appends the end of a run (outcome, failed lines, files written) and keeps `journal` in step. It
+// is not waited for: lost in a power cut, the run merely looks unfinished, and finishing it finds
+// every line done.
 bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
                       const QVector<int>& failedLines, const QStringList& written,
                       QString* error = nullptr);

@@ -39,8 +39,8 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
-// Small files that must survive a crash or a power cut (the rename journal).
-// Replaces `path` with `data`: written beside it, flushed, renamed over it, its folder flushed.
+// The rename journal. Writes `path` anew with `data` and waits until it is on the disk (one
+// flush): a journal cut short by a crash lacks its closing record and is known as such.
 bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
-// Appends `data` to the existing file `path` and flushes it.
-bool AppendFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Appends `data` to the existing file `path` (handed to the system, not waited for).
+bool AppendFile(const QString& path, const QByteArray& data, QString* error = nullptr);

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -366,10 +365,10 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
     return true;
 }
 
-// Writes, flushes and closes; the file is closed whatever happens.
-static bool writeSyncClose(int fd, const QByteArray& data)
+// Writes, flushes to the disk when asked and closes; the file is closed whatever happens.
+static bool writeSyncClose(int fd, const QByteArray& data, bool sync)
 {
-    bool ok = writeAll(fd, data.constData(), size_t(data.size())) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, data.constData(), size_t(data.size())) && (!sync || ::fsync(fd) == 0);
     const int code = errno;
     if (::close(fd) != 0 && errno != EINTR)
         ok = false;
@@ -380,31 +379,20 @@ static bool writeSyncClose(int fd, const QByteArray& data)
 
 bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return fail(error, errno);
-    if (!writeSyncClose(fd, data)) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return fail(error, code ? code : EIO);
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return fail(error, code);
-    }
-    PlatformSyncFolder(QFileInfo(path).path());
+    if (!writeSyncClose(fd, data, true))
+        return fail(error, errno ? errno : EIO);
     return true;
 }
 
-bool AppendFileDurably(const QString& path, const QByteArray& data, QString* error)
+bool AppendFile(const QString& path, const QByteArray& data, QString* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return fail(error, errno);
-    if (!writeSyncClose(fd, data))
+    if (!writeSyncClose(fd, data, false))
         return fail(error, errno ? errno : EIO);
     return true;
 }

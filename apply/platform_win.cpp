@@ -197,8 +197,8 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
     return true;
 }
 
-// Writes everything, flushes and closes; the handle is closed whatever happens.
-static bool writeFlushClose(HANDLE file, const QByteArray& data, DWORD* code)
+// Writes everything, flushes to the disk when asked and closes; the handle is closed whatever happens.
+static bool writeFlushClose(HANDLE file, const QByteArray& data, bool flush, DWORD* code)
 {
     const char* p = data.constData();
     DWORD left = DWORD(data.size());
@@ -209,7 +209,7 @@ static bool writeFlushClose(HANDLE file, const QByteArray& data, DWORD* code)
         p += written;
         left -= written;
     }
-    ok = ok && ::FlushFileBuffers(file);
+    ok = ok && (!flush || ::FlushFileBuffers(file));
     *code = ok ? 0 : ::GetLastError();
     ::CloseHandle(file);
     return ok;
@@ -217,33 +217,24 @@ static bool writeFlushClose(HANDLE file, const QByteArray& data, DWORD* code)
 
 bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
 {
-    const std::wstring target = native(path);
-    const std::wstring temporary = target + L".new";
-    HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(error, ::GetLastError());
     DWORD code = 0;
-    if (!writeFlushClose(file, data, &code)) {
-        ::DeleteFileW(temporary.c_str());
+    if (!writeFlushClose(file, data, true, &code))
         return fail(error, code);
-    }
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        code = ::GetLastError();
-        ::DeleteFileW(temporary.c_str());
-        return fail(error, code);
-    }
     return true;
 }
 
-bool AppendFileDurably(const QString& path, const QByteArray& data, QString* error)
+bool AppendFile(const QString& path, const QByteArray& data, QString* error)
 {
     HANDLE file = ::CreateFileW(native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(error, ::GetLastError());
     DWORD code = 0;
-    if (!writeFlushClose(file, data, &code))
+    if (!writeFlushClose(file, data, false, &code))
         return fail(error, code);
     return true;
 }
