@@ -13,23 +13,29 @@ namespace {
 
 const char Heading[] = "FOLIANT-JOURNAL 1";
 
-QString escaped(const QString& text)
+// Appends the field as UTF-8 with its backslashes, tabs and line breaks escaped (all of them
+// ASCII, so the bytes of other characters pass untouched).
+void appendEscaped(QByteArray& out, const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c == QLatin1Char('\t'))
-            out += QLatin1String("\\t");
-        else if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
+    const QByteArray bytes = text.toUtf8();
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
             out += c;
+        }
     }
-    return out;
 }
 
 QString unescaped(const QString& text)
@@ -55,13 +61,17 @@ QString unescaped(const QString& text)
     return out;
 }
 
-QString record(const QStringList& fields)
+// One record of the journal: its fields, tab-separated, on a line of its own.
+void appendRecord(QByteArray& out, std::initializer_list<QString> fields)
 {
-    QStringList parts;
-    parts.reserve(fields.size());
-    for (const QString& field : fields)
-        parts.append(escaped(field));
-    return parts.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    bool first = true;
+    for (const QString& field : fields) {
+        if (!first)
+            out += '\t';
+        first = false;
+        appendEscaped(out, field);
+    }
+    out += '\n';
 }
 
 bool fail(QString* error, const QString& reason)
@@ -123,18 +133,23 @@ Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
 
 bool WriteJournal(const QString& path, const Journal& journal, QString* error)
 {
-    QString text = QLatin1String(Heading) + QLatin1Char('\n');
-    text += record({QStringLiteral("stem"), journal.stem});
-    text += record({QStringLiteral("options"), QStringLiteral("lzok=%1").arg(journal.lzok ? 1 : 0),
-                    QStringLiteral("sha=%1").arg(journal.withSha ? 1 : 0)});
+    QByteArray text;
+    text.reserve(int(64 + journal.lines.size() * 128));
+    text += Heading;
+    text += '\n';
+    appendRecord(text, {QStringLiteral("stem"), journal.stem});
+    appendRecord(text, {QStringLiteral("options"), QStringLiteral("lzok=%1").arg(journal.lzok ? 1 : 0),
+                        QStringLiteral("sha=%1").arg(journal.withSha ? 1 : 0)});
     for (const QString& line : journal.certificate)
-        text += record({QStringLiteral("cert"), line});
+        appendRecord(text, {QStringLiteral("cert"), line});
+    const QString move = QStringLiteral("move");
+    const QString copy = QStringLiteral("copy");
     for (const JournalLine& line : journal.lines)
-        text += record({line.copy ? QStringLiteral("copy") : QStringLiteral("move"), line.source, line.target,
-                        QString::number(line.size), QString::number(line.modifiedMs)});
+        appendRecord(text, {line.copy ? copy : move, line.source, line.target, QString::number(line.size),
+                            QString::number(line.modifiedMs)});
     // The plan is whole only with this record: a journal without it is not carried out.
-    text += record({QStringLiteral("plan"), QString::number(journal.lines.size())});
-    return WriteFileDurably(path, text.toUtf8(), error);
+    appendRecord(text, {QStringLiteral("plan"), QString::number(journal.lines.size())});
+    return WriteFileDurably(path, text, error);
 }
 
 bool ReadJournal(const QString& path, Journal* journal, QString* error)
@@ -202,18 +217,18 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
 bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
                       const QVector<int>& failedLines, const QStringList& written, QString* error)
 {
-    QString text;
+    QByteArray text;
     for (int index : failedLines)
-        text += record({QStringLiteral("failed"), QString::number(index)});
+        appendRecord(text, {QStringLiteral("failed"), QString::number(index)});
     for (const QString& file : written)
-        text += record({QStringLiteral("wrote"), file});
-    text += record({QStringLiteral("end"), end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
+        appendRecord(text, {QStringLiteral("wrote"), file});
+    appendRecord(text, {QStringLiteral("end"), end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
     journal.end = end;
     journal.failedLines = failedLines;
     for (const QString& file : written)
         if (!journal.written.contains(file))
             journal.written.append(file);
-    return AppendFile(path, text.toUtf8(), error);
+    return AppendFile(path, text, error);
 }
 
 bool SameContent(const QString& a, const QString& b)
