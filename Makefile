@@ -19,7 +19,7 @@ PACKAGES = cmake make g++ pkg-config \
            qtbase5-dev qtbase5-dev-tools \
            qt6-translations-l10n qttranslations5-l10n \
            qt6-image-formats-plugins qt5-image-formats-plugins \
-           libbenchmark-dev \
+           libbenchmark-dev libssl-dev \
            clang libclang-rt-14-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils
@@ -90,6 +90,7 @@ bench: build
 	xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py $(BUILD)/bin
 	$(BUILD)/bin/bench_checks
 	$(BUILD)/bin/bench_preview
+	$(BUILD)/bin/bench_sha256
 
 clean:
 	rm -rf $(BUILD) $(BUILD_QT5) $(BUILD_ASAN) $(BUILD_FUZZ)

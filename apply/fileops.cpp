@@ -2,6 +2,7 @@
 
 #include "platform.h"
 #include "wholefile.h"
+#include "sha256.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -56,4 +57,15 @@ bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString
         data += "\r\n";
     }
     return WriteWholeFile(path, data, error);
+}
+
+bool CopyFileReplaceHashing(const QString& source, const QString& target, QByteArray* sha256,
+                            QString* error)
+{
+    Sha256 hash;
+    if (!CopyWholeFileThrough(source, target, true, false,
+                              [&hash](const char* data, qint64 size) { hash.addData(data, size); }, error))
+        return false;
+    *sha256 = hash.result();
+    return true;
 }

@@ -17,3 +17,7 @@ bool CopyFileReplace(const QString& source, const QString& target, QString* erro
 // Writes the lines as UTF-8 without a byte-order mark, every line ending in CR LF, replacing
 // the file atomically through WriteWholeFile (wholefile.h). On failure returns false and, when asked, a description of the cause.
 bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+// As CopyFileReplace, and the SHA-256 of the bytes as they were copied goes to *sha256.
+bool CopyFileReplaceHashing(const QString& source, const QString& target, QByteArray* sha256,
+                            QString* error = nullptr);

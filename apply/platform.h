@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Renames `source` to `target` without ever replacing a file or folder of the target name.
 // When the two lie on different file systems nothing is changed, *crossDevice is set to true
 // and false is returned: the caller then copies.
@@ -44,3 +46,17 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
 enum class CopyStage { DataWritten, Flushed };
 using PlatformCopyHook = void (*)(CopyStage stage, const QString& target);
 extern PlatformCopyHook PlatformCopyTestHook;
+
+// Receives every block of a copy as it passes, in order (for a hash of the copied bytes).
+using CopySink = std::function<void(const char* data, qint64 size)>;
+
+// As PlatformCopyToNewFile, but the bytes go through this process in a read/write loop and every
+// block read is handed to `sink` before it is written: what the sink saw is what the copy holds.
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+                                  bool* nameTaken, const CopySink& sink, QString* error = nullptr);
+
+// The rename journal. Writes `path` anew with `data` and waits until it is on the disk (one
+// flush): a journal cut short by a crash lacks its closing record and is known as such.
+bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Appends `data` to the existing file `path` (handed to the system, not waited for).
+bool AppendFile(const QString& path, const QByteArray& data, QString* error = nullptr);

@@ -14,6 +14,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <vector>
+
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
@@ -326,4 +328,124 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
     if (!closeChecked(fd) && code == 0)
         code = errno;
     return code == 0 || fail(error, code);
+}
+
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+                                  bool* nameTaken, const CopySink& sink, QString* error)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    const QByteArray t = encoded(target);
+    // O_NONBLOCK: a FIFO put where a scan was must not block the open; it is refused below.
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return fail(error, errno);
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        const int code = errno;
+        ::close(in);
+        return fail(error, code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(in);
+        return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+#if defined(POSIX_FADV_SEQUENTIAL)
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    const int out = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int code = errno;
+        if (code == EEXIST && nameTaken)
+            *nameTaken = true;
+        ::close(in);
+        return fail(error, code);
+    }
+
+    static const size_t BufferSize = 1 << 20;
+    std::vector<char> buffer(BufferSize);
+    bool ok = true;
+    int code = 0;
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            code = ok ? 0 : errno;
+            break;
+        }
+        if (sink)
+            sink(buffer.data(), qint64(n));
+        if (!writeAll(out, buffer.data(), size_t(n))) {
+            ok = false;
+            code = errno;
+            break;
+        }
+        copied += n;
+    }
+    // The copy holds all of the source as it is now, with its time.
+    struct stat now;
+    if (ok && (::fstat(in, &now) != 0 || now.st_size != copied)) {
+        ok = false;
+        code = EIO;
+    }
+    if (ok) {
+        ::fchmod(out, st.st_mode & 0777);
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+#if defined(__APPLE__)
+        times[1] = now.st_mtimespec;
+#else
+        times[1] = now.st_mtim;
+#endif
+        if (::futimens(out, times) != 0 || (flush && ::fsync(out) != 0)) {
+            ok = false;
+            code = errno;
+        }
+    }
+    if (!closeChecked(out) && ok) {
+        ok = false;
+        code = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(t.constData());
+        return fail(error, code ? code : EIO);
+    }
+    return true;
+}
+
+// Writes, flushes to the disk when asked and closes; the file is closed whatever happens.
+static bool writeSyncClose(int fd, const QByteArray& data, bool sync)
+{
+    bool ok = writeAll(fd, data.constData(), size_t(data.size())) && (!sync || ::fsync(fd) == 0);
+    const int code = errno;
+    if (::close(fd) != 0 && errno != EINTR)
+        ok = false;
+    else
+        errno = code;
+    return ok;
+}
+
+bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(error, errno);
+    if (!writeSyncClose(fd, data, true))
+        return fail(error, errno ? errno : EIO);
+    return true;
+}
+
+bool AppendFile(const QString& path, const QByteArray& data, QString* error)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, errno);
+    if (!writeSyncClose(fd, data, false))
+        return fail(error, errno ? errno : EIO);
+    return true;
 }

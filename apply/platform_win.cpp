@@ -195,3 +195,115 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
         code = ::GetLastError();
     return code == ERROR_SUCCESS || fail(error, code);
 }
+
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+                                  bool* nameTaken, const CopySink& sink, QString* error)
+{
+    if (nameTaken)
+        *nameTaken = false;
+    const std::wstring t = native(target);
+    const HANDLE in = ::CreateFileW(native(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    FILETIME modified;
+    if (!::GetFileTime(in, nullptr, nullptr, &modified)) {
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(in);
+        return fail(error, code);
+    }
+    const HANDLE out = ::CreateFileW(t.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && nameTaken)
+            *nameTaken = true;
+        ::CloseHandle(in);
+        return fail(error, code);
+    }
+
+    static const DWORD BufferSize = 1 << 20;
+    QByteArray buffer(int(BufferSize), Qt::Uninitialized);
+    DWORD code = ERROR_SUCCESS;
+    ULONGLONG copied = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in, buffer.data(), BufferSize, &got, nullptr)) {
+            code = ::GetLastError();
+            break;
+        }
+        if (got == 0)
+            break;
+        if (sink)
+            sink(buffer.constData(), qint64(got));
+        DWORD done = 0;
+        while (done < got) {
+            DWORD written = 0;
+            if (!::WriteFile(out, buffer.constData() + done, got - done, &written, nullptr) || written == 0) {
+                code = ::GetLastError();
+                break;
+            }
+            done += written;
+        }
+        if (code != ERROR_SUCCESS)
+            break;
+        copied += got;
+    }
+    LARGE_INTEGER size;
+    if (code == ERROR_SUCCESS && (!::GetFileSizeEx(in, &size) || ULONGLONG(size.QuadPart) != copied))
+        code = ERROR_WRITE_FAULT;
+    if (code == ERROR_SUCCESS && !::SetFileTime(out, nullptr, nullptr, &modified))
+        code = ::GetLastError();
+    if (code == ERROR_SUCCESS && flush && !::FlushFileBuffers(out))
+        code = ::GetLastError();
+    if (!::CloseHandle(out) && code == ERROR_SUCCESS)
+        code = ::GetLastError();
+    ::CloseHandle(in);
+    if (code != ERROR_SUCCESS) {
+        ::DeleteFileW(t.c_str());
+        return fail(error, code);
+    }
+    return true;
+}
+
+// Writes everything, flushes to the disk when asked and closes; the handle is closed whatever happens.
+static bool writeFlushClose(HANDLE file, const QByteArray& data, bool flush, DWORD* code)
+{
+    const char* p = data.constData();
+    DWORD left = DWORD(data.size());
+    bool ok = true;
+    while (ok && left > 0) {
+        DWORD written = 0;
+        ok = ::WriteFile(file, p, left, &written, nullptr) && written > 0;
+        p += written;
+        left -= written;
+    }
+    ok = ok && (!flush || ::FlushFileBuffers(file));
+    *code = ok ? 0 : ::GetLastError();
+    ::CloseHandle(file);
+    return ok;
+}
+
+bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
+{
+    HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    DWORD code = 0;
+    if (!writeFlushClose(file, data, true, &code))
+        return fail(error, code);
+    return true;
+}
+
+bool AppendFile(const QString& path, const QByteArray& data, QString* error)
+{
+    HANDLE file = ::CreateFileW(native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    DWORD code = 0;
+    if (!writeFlushClose(file, data, false, &code))
+        return fail(error, code);
+    return true;
+}

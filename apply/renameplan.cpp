@@ -1,6 +1,8 @@
 #include "renameplan.h"
 
 #include "fileops.h"
+#include "journal.h"
+#include "resume.h"
 #include "plan/plan.h"
 #include "plan/prepare.h"
 
@@ -48,78 +50,34 @@ QString CertificatePath(const QString& stem)
     return TargetPath(stem, stem + QStringLiteral("_элз.TXT"));
 }
 
-namespace {
-
-// The new name of a plan line must be a bare file name: a separator or a ".." would put the
-// file somewhere outside the output folder.
-bool IsBareFileName(const QString& name)
+QString ManifestNotWrittenMessage(const QString& path, const QString& error)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return false;
-#ifdef Q_OS_WIN
-    if (name.contains(QLatin1Char(':'))) // would name a stream of another file
-        return false;
-#endif
-    return true;
+    return QStringLiteral("Файлы переименованы, но манифест SHA-256 не записан: %1 (%2)")
+        .arg(QDir::toNativeSeparators(path), error);
 }
 
-} // namespace
-
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
-                        const std::function<bool()>& withCopy, const RenameProgress& progress)
+                        const std::function<bool()>& withCopy, const RenameProgress& progress,
+                        const RenameOptions& options)
 {
-    RenameResult result;
-    const auto setPosition = [&progress](int position) {
-        if (progress.setPosition)
-            progress.setPosition(position);
-    };
-
-    result.refusal = NameStemProblem(stem);
-    if (!result.refusal.isEmpty())
-        return result; // nothing is touched, not even the output folder
-
-    const QString folder = OutputFolder(stem);
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QDir().mkdir(folder); // a failure shows in the moves into it
-
-    const int lineCount = plan.viewLineCount();
-    const int maximum = qMax(0, lineCount - 1);
-    setPosition(0);
-    if (progress.setMaximum)
-        progress.setMaximum(maximum);
-
-    bool allDone = true;
-    int i = 0;
-    for (; i < plan.entries.size(); ++i) {
-        const QString& source = plan.entries.at(i).source;
-        const QString& newName = plan.entries.at(i).newName;
-        const bool copy = withCopy && withCopy();
-        bool ok = false;
-        if (IsBareFileName(newName)) {
-            const QString target = TargetPath(stem, newName);
-            ok = copy ? CopyFileReplace(source, target) : MoveFileNoReplace(source, target);
+    {
+        // A stem that cannot name a folder inside the working folder: nothing is touched.
+        const QString refusal = NameStemProblem(stem);
+        if (!refusal.isEmpty()) {
+            RenameResult result;
+            result.refusal = refusal;
+            return result;
         }
-        result.lineOk.append(ok);
-        allDone = allDone && ok;
-        setPosition(i);
     }
-    result.planLines = i;
-
-    if (!allDone || i == 0) {
-        result.kind = RenameResult::Failed;
+    Journal journal = JournalOfPlan(plan, stem, lzok, withCopy, options.withSha);
+    // A plan without a plan line moves nothing and leaves nothing to finish or undo.
+    const QString journalPath = options.journal && !plan.entries.isEmpty() ? JournalFileName() : QString();
+    QString error;
+    if (!journalPath.isEmpty() && !WriteJournal(journalPath, journal, &error)) {
+        RenameResult result;
+        result.kind = RenameResult::JournalError;
+        result.journalError = JournalNotWrittenMessage(journalPath, error);
         return result;
     }
-
-    result.kind = RenameResult::Succeeded;
-    if (lzok) {
-        // The block opens with an empty line; its text follows it.
-        const QStringList lines = plan.certificate.mid(1);
-        result.certificatePath = CertificatePath(stem);
-        if (!WriteTextLinesAtomic(result.certificatePath, lines, &result.certificateError))
-            result.kind = RenameResult::CertificateNotWritten;
-    }
-    setPosition(maximum);
-    return result;
+    return CarryOutJournal(journal, journalPath, false, progress);
 }

@@ -33,7 +33,9 @@ struct RenameResult {
     enum Kind {
         Succeeded,                // every plan line done (certifying sheet written when asked)
         Failed,                   // some line failed or there was no plan line
-        CertificateNotWritten     // every line done, the certifying-sheet file could not be written
+        CertificateNotWritten,    // every line done, the certifying-sheet file could not be written
+        ManifestNotWritten,       // every line done, the SHA-256 manifest could not be written
+        JournalError              // the journal could not be written or read: no file was touched
     };
     Kind kind = Failed;
     int planLines = 0;          // number of plan lines carried out (the view index of the first
@@ -42,11 +44,26 @@ struct RenameResult {
     QString certificatePath;    // set when the file was to be written
     QString certificateError;   // why it was not written
     QString refusal;            // why nothing was tried (the stem cannot name the output folder)
+    QString manifestPath;       // set when the manifest was to be written
+    QString manifestError;      // why it was not written
+    QString journalError;       // JournalError: the message for the operator
 };
+
+struct RenameOptions {
+    bool withSha = false; // write the SHA-256 manifest beside the certifying sheet
+    bool journal = true;  // keep the journal in the working folder (off only to measure its cost)
+};
+
+// The files were renamed but the manifest could not be written (names the file and the cause).
+QString ManifestNotWrittenMessage(const QString& path, const QString& error);
 
 // Steps after the question and the empty-plan check: creates the output folder, moves or
 // copies every entry of the plan exactly as Prepare made it (withCopy is asked per line), writes
 // the certifying-sheet block of the plan to its file when lzok is set and every line succeeded.
 // Progress counts the lines of the plan view (plan lines and the block).
+// Before the first file is touched the whole plan goes to the journal of the working folder
+// (journal.h); its end is recorded there. With withSha the manifest (manifest.h) is written too.
+// The progress callbacks are called on the thread that runs the rename.
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
-                        const std::function<bool()>& withCopy, const RenameProgress& progress = {});
+                        const std::function<bool()>& withCopy, const RenameProgress& progress = {},
+                        const RenameOptions& options = {});

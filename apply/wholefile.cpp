@@ -130,3 +130,19 @@ bool CopyWholeFile(const QString& source, const QString& target, bool replace, b
                              },
                              error);
 }
+
+bool CopyWholeFileThrough(const QString& source, const QString& target, bool replace, bool flush,
+                          const std::function<void(const char* data, qint64 size)>& sink, QString* error)
+{
+    if (source.isEmpty() || target.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("не задано имя файла");
+        return false;
+    }
+    // A part name that is taken is found before a byte is read, so the sink sees one copy only.
+    return commitThroughPart(target, replace,
+                             [&source, flush, &sink](const QString& part, bool* taken, QString* why) {
+                                 return PlatformCopyToNewFileThrough(source, part, flush, taken, sink, why);
+                             },
+                             error);
+}

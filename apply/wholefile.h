@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The part file of a target: ".<name>.foliant-part" beside it (a hash of the name in place of the
 // name when that would be too long for the file system).
 QString PartFileName(const QString& target);
@@ -29,3 +31,9 @@ bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error 
 // takes the target name (needed when the source is removed next).
 bool CopyWholeFile(const QString& source, const QString& target, bool replace, bool flush,
                    QString* error = nullptr);
+
+// As CopyWholeFile, but the bytes pass through this process and every block is handed to `sink`
+// before it is written (a hash of exactly what the copy holds).
+bool CopyWholeFileThrough(const QString& source, const QString& target, bool replace, bool flush,
+                          const std::function<void(const char* data, qint64 size)>& sink,
+                          QString* error = nullptr);

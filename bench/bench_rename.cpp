@@ -2,7 +2,9 @@
 // - move mode: RenamePlan over 5,000 small files vs. a plain loop of the no-replace rename;
 // - copy mode: RenamePlan over 200 files of 5 MB vs. `cp -p` (and, for scale, `cp -p` followed
 //   by `sync` of the copies);
-// - both again from the window offscreen: Rename pressed with its progress bar repainting.
+// - both again from the window offscreen: Rename pressed with its progress bar repainting;
+// - the journal's cost: the move without it; the manifest's cost: the copy with it;
+// - Prepare and a 5,000-file move from the window against foliant-cli doing the same.
 
 #include "apply/platform.h"
 #include "apply/renameplan.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QDir>
@@ -93,13 +96,16 @@ void settleDisk()
     runProgram(QStringLiteral("sync"), {});
 }
 
-void BM_RenamePlanMove(benchmark::State& state)
+// The journaled move (as Rename does it) and, to measure the journal's cost, the same without it.
+void renameWithJournal(benchmark::State& state, bool journal)
 {
     Scratch scratch;
     if (!scratch.ok())
         return state.SkipWithError("no scratch folder");
     const Plan view = makePlan(SmallFiles);
     const QByteArray content(2048, 's');
+    RenameOptions options;
+    options.journal = journal;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(Stem).removeRecursively();
@@ -108,11 +114,21 @@ void BM_RenamePlanMove(benchmark::State& state)
         state.ResumeTiming();
         if (!made)
             return state.SkipWithError("cannot create the source files");
-        const RenameResult result = RenamePlan(view, Stem, false, [] { return false; });
+        const RenameResult result = RenamePlan(view, Stem, false, [] { return false; }, {}, options);
         if (result.kind != RenameResult::Succeeded)
             return state.SkipWithError("the rename failed");
     }
     state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
+void BM_RenamePlanMove(benchmark::State& state)
+{
+    renameWithJournal(state, true);
+}
+
+void BM_MoveWithoutJournal(benchmark::State& state)
+{
+    renameWithJournal(state, false);
 }
 
 void BM_BareRenameLoop(benchmark::State& state)
@@ -157,8 +173,10 @@ QByteArray largeContent()
     return data;
 }
 
-void BM_RenamePlanCopy(benchmark::State& state)
+void copyPlan(benchmark::State& state, bool withSha)
 {
+    RenameOptions options;
+    options.withSha = withSha;
     Scratch scratch;
     if (!scratch.ok() || !makeFiles(LargeFiles, largeContent()))
         return state.SkipWithError("cannot create the source files");
@@ -168,11 +186,22 @@ void BM_RenamePlanCopy(benchmark::State& state)
         QDir(Stem).removeRecursively();
         settleDisk();
         state.ResumeTiming();
-        const RenameResult result = RenamePlan(view, Stem, false, [] { return true; });
+        const RenameResult result = RenamePlan(view, Stem, false, [] { return true; }, {}, options);
         if (result.kind != RenameResult::Succeeded)
             return state.SkipWithError("the copy failed");
     }
     state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
+}
+
+void BM_RenamePlanCopy(benchmark::State& state)
+{
+    copyPlan(state, false);
+}
+
+// The same copy with the SHA-256 manifest, hashed from the bytes as they are copied.
+void BM_RenamePlanCopySha(benchmark::State& state)
+{
+    copyPlan(state, true);
 }
 
 void copyWithCp(benchmark::State& state, bool thenSync)
@@ -213,7 +242,8 @@ void BM_CpPreserveThenSync(benchmark::State& state)
 
 // Rename from the window: Prepare (not timed) fills the plan view, then "Переименовать" is
 // pressed and answered "Да"; the progress bar repaints as it goes.
-void windowRename(benchmark::State& state, int count, const QByteArray& content, bool copy)
+void windowRename(benchmark::State& state, int count, const QByteArray& content, bool copy,
+                  bool timePrepare = false)
 {
     Scratch scratch;
     if (!scratch.ok())
@@ -231,11 +261,14 @@ void windowRename(benchmark::State& state, int count, const QByteArray& content,
         window.findChild<QLineEdit*>(QStringLiteral("delo"))->setText(QStringLiteral("45"));
         window.findChild<QCheckBox*>(QStringLiteral("withcopy"))->setChecked(copy);
         window.show();
-        window.creatorClick();
+        if (!timePrepare)
+            window.creatorClick();
         settleDisk();
         state.ResumeTiming();
         if (!made)
             return state.SkipWithError("could not make the files");
+        if (timePrepare)
+            window.creatorClick();
         window.renamerClick();
         state.PauseTiming();
         QFile::remove(QStringLiteral("foliant.ini"));
@@ -256,15 +289,48 @@ void BM_WindowRenameCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(LargeFiles) * LargeSize);
 }
 
+// A 5,000-file move from the window, Prepare timed too, against foliant-cli doing the same from
+// its command line.
+void BM_WindowPrepareAndMove(benchmark::State& state)
+{
+    windowRename(state, SmallFiles, QByteArray(2048, 's'), false, true);
+}
+
+void BM_CliPrepareAndMove(benchmark::State& state)
+{
+    Scratch scratch;
+    if (!scratch.ok())
+        return state.SkipWithError("no scratch folder");
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/foliant-cli");
+    const QStringList arguments{QStringLiteral("rename"), QStringLiteral("--yes"), QStringLiteral("prefix=АРХ"),
+                                QStringLiteral("fond=12"), QStringLiteral("Opic=3"), QStringLiteral("delo=45")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(Stem).removeRecursively();
+        const bool made = makeFiles(SmallFiles, QByteArray(2048, 's'));
+        settleDisk();
+        state.ResumeTiming();
+        if (!made)
+            return state.SkipWithError("could not make the files");
+        if (!runProgram(cli, arguments))
+            return state.SkipWithError("foliant-cli failed");
+    }
+    state.SetItemsProcessed(state.iterations() * SmallFiles);
+}
+
 } // namespace
 
 BENCHMARK(BM_RenamePlanMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareRenameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenamePlanCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RenamePlanCopySha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CpPreserve)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CpPreserveThenSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WindowRenameMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WindowRenameCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WindowPrepareAndMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CliPrepareAndMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {

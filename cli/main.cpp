@@ -2,12 +2,18 @@
 //
 //   foliant-cli prepare [NAME=VALUE ...]          prints the plan view's lines
 //   foliant-cli rename [--yes] [--force] [NAME=VALUE ...]   prepares, then carries the plan out
+//   foliant-cli resume [--yes] | undo [--yes]      finishes or undoes the journaled Rename
+//   foliant-cli verify FOLDER                      checks a unit folder against its manifest
 //
-// Both print the warnings of the checks before Rename to standard error; rename refuses to go
-// on with warnings unless --force is given.
+// prepare and rename print the warnings of the checks before Rename to standard error; rename
+// refuses to go on with warnings unless --force is given.
 
 #include "apply/filenames.h"
+#include "apply/journal.h"
+#include "apply/manifest.h"
 #include "apply/renameplan.h"
+#include "apply/resume.h"
+#include "apply/undo.h"
 #include "cli/terminal.h"
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"
@@ -62,6 +68,19 @@ QString helpText()
         "      Составляет план и выполняет его, как кнопка «Переименовать». В терминале\n"
         "      спрашивает «Вы хорошо подумали?»; без терминала нужен ключ --yes.\n"
         "      При предупреждениях проверки ничего не делает (код 1), если не задан ключ --force.\n"
+        "      Перед первым файлом весь план записывается в журнал foliant-journal.txt\n"
+        "      рабочей папки. С withsha=1 рядом с листом-заверителем пишется манифест\n"
+        "      <дело>_sha256.txt (проверяется командой sha256sum -c из папки дела).\n"
+        "  foliant-cli resume [--yes]\n"
+        "      Завершает прерванное или неудачное переименование в точности по журналу:\n"
+        "      оставшиеся строки, затем лист-заверитель и манифест.\n"
+        "  foliant-cli undo [--yes]\n"
+        "      Отменяет последнее переименование рабочей папки (завершённое или нет):\n"
+        "      сканы возвращаются на прежние места, копии удаляются, если совпадают\n"
+        "      с исходными файлами, лист-заверитель и манифест удаляются.\n"
+        "  foliant-cli verify ПАПКА\n"
+        "      Проверяет папку дела по её манифесту SHA-256 и называет каждый\n"
+        "      недостающий, изменённый и лишний файл.\n"
         "  foliant-cli --help\n"
         "      Эта справка.\n"
         "\n"
@@ -70,12 +89,17 @@ QString helpText()
         "              lastlist — последний лист дела («по»): с ним проверяется полнота сканов\n"
         "  списки:     vidnum (Развороты, Лицевые _1, Оборотные _2), razvorot (8~9_3, 8_2_9_1, 8об-9),\n"
         "              rezhim (цв, с, чб) — номер пункта с 0 или его текст\n"
-        "  флажки:     isPrefix isViddoc isFond isOpic isDelo isRezhim lzok addzero withcopy — 0 или 1\n"
+        "  флажки:     isPrefix isViddoc isFond isOpic isDelo isRezhim lzok addzero withcopy withsha\n"
+        "              — 0 или 1\n"
         "  номера листов: passlist (пропущенные), literalist (литерные), oborotlist (оборотные) — строка\n"
         "Значение берётся в точности как задано, с пробелами.\n"
         "\n"
         "Значения по умолчанию — как в окне программы; если в текущей папке есть foliant.ini,\n"
         "берутся сохранённые в нём значения, а аргументы заменяют их.\n"
+        "\n"
+        "prepare и rename отказываются работать, пока в рабочей папке есть незавершённое\n"
+        "переименование (завершите его: resume, или отмените: undo) и пока в папке дела уже\n"
+        "лежат файлы этого дела; ключ --force снимает этот запрет.\n"
         "\n"
         "Коды завершения: 0 — успешно; 1 — сообщение программы (в стандартный поток ошибок);\n"
         "2 — ошибка в командной строке.\n"
@@ -159,6 +183,7 @@ const std::map<QString, Setter>& setters()
         {QStringLiteral("lzok"), checkBox(&JobFields::lzok)},
         {QStringLiteral("addzero"), checkBox(&JobFields::addzero)},
         {QStringLiteral("withcopy"), checkBox(&JobFields::withcopy)},
+        {QStringLiteral("withsha"), checkBox(&JobFields::withsha)},
         {QStringLiteral("passlist"), listEditor(&JobFields::passlist)},
         {QStringLiteral("literalist"), listEditor(&JobFields::literalist)},
         {QStringLiteral("oborotlist"), listEditor(&JobFields::oborotlist)},
@@ -218,30 +243,100 @@ bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
     return false;
 }
 
-int runPrepare(const QStringList& args)
+// Before Prepare and Rename: an unfinished journal stops the command unless --force is given.
+bool noUnfinishedJournal(bool force, int* exitCode)
 {
+    if (force)
+        return true;
+    Journal journal;
+    int done = 0;
+    if (FindUnfinishedJournal(&journal, &done)) {
+        writeOut(stderr, UnfinishedJournalMessage(journal, done)
+                             + QStringLiteral("\nЗавершите его: foliant-cli resume, или отмените: foliant-cli undo"
+                                              " (продолжить без этого — ключ --force).\n"));
+        *exitCode = ExitNotice;
+        return false;
+    }
+    return true;
+}
+
+// After Prepare made a plan: files of this unit already in its output folder stop the command
+// unless --force is given (the plan would number into them).
+bool outputFolderFree(const JobFields& fields, bool force, int* exitCode)
+{
+    if (force)
+        return true;
+    const QString stem = BuildNameStem(fields);
+    const int taken = FilesOfStemInOutputFolder(stem);
+    if (taken > 0) {
+        writeOut(stderr, OutputFolderTakenMessage(stem, taken)
+                             + QStringLiteral("\nЕсли переименование было прервано, завершите или отмените его"
+                                              " (foliant-cli resume, foliant-cli undo); продолжить всё равно —"
+                                              " ключ --force.\n"));
+        *exitCode = ExitNotice;
+        return false;
+    }
+    return true;
+}
+
+int runPrepare(QStringList args)
+{
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     JobFields fields;
     QString problem;
     if (!readFields(args, fields, &problem))
         return usage(problem);
-    Plan plan;
     int code = ExitOk;
-    if (!prepare(fields, plan, &code))
+    if (!noUnfinishedJournal(force, &code))
+        return code;
+    Plan plan;
+    if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
     writeLines(stdout, plan.viewLines());
     reportFindings(CheckPlan(plan, fields));
     return ExitOk;
 }
 
-bool confirmed()
+bool confirmed(const QString& question = QStringLiteral("Вы хорошо подумали?"))
 {
-    writeOut(stderr, QStringLiteral("Вы хорошо подумали? [да/нет] "));
+    writeOut(stderr, question + QStringLiteral(" [да/нет] "));
     QString answer;
     if (!ReadStdinLine(&answer))
         return false;
     answer = answer.toLower();
     return answer == QStringLiteral("да") || answer == QStringLiteral("д") || answer == QLatin1String("y")
         || answer == QLatin1String("yes");
+}
+
+// The outcome of a Rename or of a finished one; the exit code.
+int reportRename(const RenameResult& result, const QStringList& certificate)
+{
+    switch (result.kind) {
+    case RenameResult::Succeeded:
+        writeOut(stdout, RenameSucceededMessage() + QLatin1Char('\n'));
+        return ExitOk;
+    case RenameResult::CertificateNotWritten:
+        // The block goes to standard output so that it is not lost.
+        writeOut(stderr, CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
+                               + QStringLiteral("\nТекст листа-заверителя выведен в стандартный поток вывода.\n"));
+        writeLines(stdout, certificate.mid(1));
+        return ExitNotice;
+    case RenameResult::ManifestNotWritten:
+        writeOut(stderr, ManifestNotWrittenMessage(result.manifestPath, result.manifestError) + QLatin1Char('\n'));
+        return ExitNotice;
+    case RenameResult::JournalError:
+        writeOut(stderr, result.journalError + QLatin1Char('\n'));
+        return ExitNotice;
+    case RenameResult::Failed:
+        break;
+    }
+    writeOut(stderr, RenameFailureMessage(result) + QLatin1Char('\n'));
+    return ExitNotice;
+}
+
+QString noTerminal()
+{
+    return QStringLiteral("нет терминала, чтобы спросить подтверждение: добавьте ключ --yes");
 }
 
 int runRename(QStringList args)
@@ -253,11 +348,12 @@ int runRename(QStringList args)
     if (!readFields(args, fields, &problem))
         return usage(problem);
     if (!yes && !StdinIsTerminal())
-        return usage(QStringLiteral("нет терминала, чтобы спросить подтверждение: добавьте ключ --yes"));
-
-    Plan plan;
+        return usage(noTerminal());
     int code = ExitOk;
-    if (!prepare(fields, plan, &code))
+    if (!noUnfinishedJournal(force, &code))
+        return code;
+    Plan plan;
+    if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
     const Findings findings = CheckPlan(plan, fields);
     reportFindings(findings);
@@ -277,23 +373,79 @@ int runRename(QStringList args)
         return ExitNotice;
     }
 
+    RenameOptions options;
+    options.withSha = fields.withsha;
     const RenameResult result = RenamePlan(plan, BuildNameStem(fields), fields.lzok,
-                                           [&fields] { return fields.withcopy; });
-    switch (result.kind) {
-    case RenameResult::Succeeded:
-        writeOut(stdout, RenameSucceededMessage() + QLatin1Char('\n'));
-        return ExitOk;
-    case RenameResult::CertificateNotWritten:
-        // The block goes to standard output so that it is not lost.
-        writeOut(stderr, CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
-                               + QStringLiteral("\nТекст листа-заверителя выведен в стандартный поток вывода.\n"));
-        writeLines(stdout, plan.certificate.mid(1));
-        return ExitNotice;
-    case RenameResult::Failed:
-        break;
+                                           [&fields] { return fields.withcopy; }, {}, options);
+    return reportRename(result, plan.certificate);
+}
+
+// Takes --yes; anything else is a usage error. Asks on a terminal.
+bool confirmJournalCommand(QStringList args, const QString& question, int* exitCode)
+{
+    const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
+    if (!args.isEmpty()) {
+        *exitCode = usage(QStringLiteral("лишний аргумент «%1»").arg(args.first()));
+        return false;
     }
-    writeOut(stderr, RenameFailureMessage(result) + QLatin1Char('\n'));
-    return ExitNotice;
+    if (!yes && !StdinIsTerminal()) {
+        *exitCode = usage(noTerminal());
+        return false;
+    }
+    if (!yes && !confirmed(question)) {
+        writeOut(stderr, QStringLiteral("Отменено: ничего не изменено.\n"));
+        *exitCode = ExitNotice;
+        return false;
+    }
+    return true;
+}
+
+int runResume(const QStringList& args)
+{
+    Journal journal;
+    int done = 0;
+    if (!FindUnfinishedJournal(&journal, &done)) {
+        QString error;
+        if (QFileInfo::exists(JournalFileName()) && !ReadJournal(JournalFileName(), &journal, &error))
+            writeOut(stderr, JournalNotReadMessage(JournalFileName(), error) + QLatin1Char('\n'));
+        else
+            writeOut(stderr, QStringLiteral("Незавершённого переименования в рабочей папке нет.\n"));
+        return ExitNotice;
+    }
+    writeOut(stderr, UnfinishedJournalMessage(journal, done) + QLatin1Char('\n'));
+    int code = ExitOk;
+    if (!confirmJournalCommand(args, QStringLiteral("Завершить его в точности по журналу?"), &code))
+        return code;
+    return reportRename(FinishRename(JournalFileName()), journal.certificate);
+}
+
+int runUndo(const QStringList& args)
+{
+    if (!QFileInfo::exists(JournalFileName())) {
+        writeOut(stderr, NothingToUndoMessage() + QLatin1Char('\n'));
+        return ExitNotice;
+    }
+    Journal journal;
+    QString error;
+    if (!ReadJournal(JournalFileName(), &journal, &error)) {
+        writeOut(stderr, JournalNotReadMessage(JournalFileName(), error) + QLatin1Char('\n'));
+        return ExitNotice;
+    }
+    int code = ExitOk;
+    if (!confirmJournalCommand(args, UndoQuestion(journal), &code))
+        return code;
+    const UndoResult result = UndoRename(JournalFileName());
+    writeOut(result.ok() ? stdout : stderr, UndoOutcomeMessage(result) + QLatin1Char('\n'));
+    return result.ok() ? ExitOk : ExitNotice;
+}
+
+int runVerify(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage(QStringLiteral("verify ждёт одну папку: foliant-cli verify ПАПКА"));
+    const VerifyResult result = VerifyFolder(args.first());
+    writeLines(result.ok() ? stdout : stderr, VerifyReport(result));
+    return result.ok() ? ExitOk : ExitNotice;
 }
 
 } // namespace
@@ -306,7 +458,7 @@ int main(int argc, char* argv[])
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return usage(QStringLiteral("не задана команда (prepare или rename)"));
+        return usage(QStringLiteral("не задана команда (prepare, rename, resume, undo или verify)"));
     const QString command = args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         writeOut(stdout, helpText());
@@ -316,5 +468,11 @@ int main(int argc, char* argv[])
         return runPrepare(args);
     if (command == QLatin1String("rename"))
         return runRename(args);
+    if (command == QLatin1String("resume"))
+        return runResume(args);
+    if (command == QLatin1String("undo"))
+        return runUndo(args);
+    if (command == QLatin1String("verify"))
+        return runVerify(args);
     return usage(QStringLiteral("неизвестная команда «%1»").arg(command));
 }

@@ -233,3 +233,24 @@ void SetDialogAnswerer(DialogAnswerer answerer_)
 {
     answerer() = std::move(answerer_);
 }
+
+int AskChoice(const QString& caption, const QString& message, DialogKind kind, const QStringList& buttons)
+{
+    QWidget* owner = mainWindow();
+    MessageDialog dialog(owner, caption, message, kind);
+    QPushButton* first = nullptr;
+    for (int i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = dialog.addButton(buttons.at(i), QStringLiteral("choice%1").arg(i), ChoiceResult(i));
+        if (!first)
+            first = button;
+    }
+    dialog.escapeResult = ResultClosed;
+    dialog.arrange(0);
+    dialog.place(owner);
+    if (first) {
+        first->setDefault(true);
+        first->setFocus();
+    }
+    const int result = run(dialog);
+    return result >= ChoiceResult(0) && result < ChoiceResult(int(buttons.size())) ? result - ChoiceResult(0) : -1;
+}

@@ -2,6 +2,7 @@
 // The modal question and notice dialogs through which every confirmation and outcome goes.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -29,3 +30,9 @@ int ShowNotice(const QString& caption, const QString& message, DialogKind kind,
 // value is the dialog's result.
 using DialogAnswerer = std::function<int(QDialog& dialog)>;
 void SetDialogAnswerer(DialogAnswerer answerer);
+
+// A question with buttons of the given captions, left to right, sized to their captions and
+// centred; the first is the default. Returns the index of the button pressed, or -1 for Esc and
+// the close box. An answerer returns ChoiceResult(index) for a button.
+int AskChoice(const QString& caption, const QString& message, DialogKind kind, const QStringList& buttons);
+constexpr int ChoiceResult(int index) { return 100 + index; }

@@ -2,12 +2,16 @@
 #include "ui_form1.h"
 
 #include "apply/backup.h"
+#include "apply/journal.h"
 #include "apply/renameplan.h"
+#include "apply/resume.h"
+#include "apply/undo.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/screenfit.h"
 #include "look/afterfirstpaint.h"
 #include "look/programfont.h"
 #include "foliantmain/planreview.h"
+#include "foliantmain/filejob.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
 #include "plan/prepare.h"
@@ -15,11 +19,13 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QAction>
+#include <QMenu>
 #include <QStyle>
+#include <QTimer>
 
 static void initFormResources()
 {
@@ -61,6 +67,17 @@ TForm1::TForm1(QWidget* parent)
     setUpKeyboardAndDrops();
     m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, &m_plan,
                               [this] { return jobFields(); });
+
+    m_fileJob = new FileJob(this, ui->ProgressBar1);
+    m_undoAction = new QAction(QStringLiteral("Отменить последнее переименование"), this);
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_undoAction);
+    connect(m_undoAction, &QAction::triggered, this, &TForm1::undoLastRename);
+    ui->Table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Table, &QWidget::customContextMenuRequested, this, &TForm1::showPlanMenu);
+    // A Rename left unfinished in this working folder is offered as soon as the window runs.
+    QTimer::singleShot(0, this, [this] { settleUnfinishedJournal(); });
 
     // The window opens where it was put, not centred by the system.
     move(404, 114);
@@ -110,7 +127,7 @@ void TForm1::setUpControls()
     const QList<QWidget*> fifteen{ui->prefix, ui->viddoc,   ui->fond,    ui->Opic,    ui->delo,
                                   ui->ext,    ui->list,     ui->front,   ui->vidnum,  ui->razvorot,
                                   ui->rezhim, ui->creator,  ui->renamer, ui->help,    ui->clean,
-                                  ui->withcopy, ui->Table};
+                                  ui->withcopy, ui->withsha, ui->Table};
     for (QWidget* w : fifteen)
         w->setFont(field);
 
@@ -259,6 +276,7 @@ JobFields TForm1::jobFields() const
     f.lzok = ui->lzok->isChecked();
     f.addzero = ui->addzero->isChecked();
     f.withcopy = ui->withcopy->isChecked();
+    f.withsha = ui->withsha->isChecked();
     f.passlist = ui->passlist->lines();
     f.literalist = ui->literalist->lines();
     f.oborotlist = ui->oborotlist->lines();
@@ -315,7 +333,21 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::creatorClick()
 {
-    const PrepareResult result = Prepare(jobFields(), *ui->Table);
+    // An interrupted Rename is finished or undone first, never numbered anew.
+    if (!settleUnfinishedJournal())
+        return;
+    const JobFields fields = jobFields();
+    const PrepareResult result = Prepare(fields);
+    // Files of this unit already in its output folder: the new plan would number into them.
+    const QString stem = BuildNameStem(fields);
+    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(stem) : 0;
+    if (taken > 0
+        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
+                    DialogKind::Confirmation, DialogButtons::YesNo, 450)
+            != ResultYes)
+        return;
+    ui->Table->clear();
+    ui->Table->appendLines(result.plan.viewLines());
     m_plan = result.plan;
     m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
@@ -326,64 +358,137 @@ void TForm1::creatorClick()
 
 void TForm1::renamerClick()
 {
+    if (!settleUnfinishedJournal())
+        return;
     if (!m_review->confirmRename())
         return;
     if (AskYesNo(DialogCaption(), QStringLiteral("Вы хорошо подумали?"), DialogKind::Confirmation,
                  DialogButtons::YesNo, 400) != ResultYes)
         return;
-    PlanTable* table = ui->Table;
     if (m_plan.isEmpty()) {
         ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
     }
     const QString stem = BuildNameStem(jobFields());
+    const bool lzok = ui->lzok->isChecked();
+    const bool copy = ui->withcopy->isChecked();
+    RenameOptions options;
+    options.withSha = ui->withsha->isChecked();
 
-    // The window takes no input while the files are processed; the bar alone is repainted, a
-    // few dozen times a second at most.
+    // The files are processed off the window's thread; the window repaints, takes no input and
+    // its bar follows the work.
+    const Plan plan = m_plan;
+    const RenameResult result = m_fileJob->run<RenameResult>([&](const RenameProgress& progress) {
+        return RenamePlan(plan, stem, lzok, [copy] { return copy; }, progress, options);
+    });
+    showRenameOutcome(result, m_plan.certificate);
+}
+
+void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& certificate)
+{
+    PlanTable* table = ui->Table;
     QProgressBar* bar = ui->ProgressBar1;
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    RenameProgress progress;
-    progress.setMaximum = [bar](int maximum) {
-        bar->setValue(0);
-        bar->setRange(0, qMax(1, maximum)); // a range of 0..0 would show a busy bar
-        bar->repaint();
-    };
-    progress.setPosition = [bar, &sinceRepaint](int position) {
-        bar->setValue(position);
-        if (sinceRepaint.elapsed() >= 33 || position >= bar->maximum()) {
-            bar->repaint();
-            sinceRepaint.restart();
-        }
-    };
-
-    const RenameResult result = RenamePlan(m_plan, stem, ui->lzok->isChecked(),
-                                           [this] { return ui->withcopy->isChecked(); }, progress);
     switch (result.kind) {
     case RenameResult::Succeeded:
         bar->setValue(bar->maximum());
-        bar->repaint();
         ShowNotice(DialogCaption(), RenameSucceededMessage(), DialogKind::Information, DialogButtons::Ok);
         table->clear();
         m_plan.clear();
         break;
-    case RenameResult::CertificateNotWritten: {
+    case RenameResult::CertificateNotWritten:
         bar->setValue(bar->maximum());
-        bar->repaint();
         ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
                        + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана."), DialogKind::Error,
                    DialogButtons::Ok);
         // The files are done; the view keeps the certifying sheet, which is not on disk yet.
         m_plan.entries.clear();
+        m_plan.certificate = QStringList(certificate); // may be m_plan's own
         table->clear();
         table->appendLines(m_plan.certificate);
         break;
-    }
+    case RenameResult::ManifestNotWritten:
+        bar->setValue(bar->maximum());
+        ShowNotice(DialogCaption(), ManifestNotWrittenMessage(result.manifestPath, result.manifestError),
+                   DialogKind::Error, DialogButtons::Ok);
+        table->clear();
+        m_plan.clear();
+        break;
+    case RenameResult::JournalError:
+        ShowNotice(DialogCaption(), result.journalError, DialogKind::Error, DialogButtons::Ok);
+        break;
     case RenameResult::Failed:
         ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
         break;
     }
     bar->setValue(0);
+}
+
+bool TForm1::settleUnfinishedJournal()
+{
+    if (m_fileJob->isRunning())
+        return false;
+    Journal journal;
+    int done = 0;
+    if (!FindUnfinishedJournal(&journal, &done))
+        return true;
+    const QString question = UnfinishedJournalMessage(journal, done)
+        + QStringLiteral("\n\nЗавершить его в точности по журналу (оставшиеся строки, затем лист-заверитель),\n"
+                         "отменить его (сканы вернутся на прежние места) или оставить на потом?");
+    const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation,
+                                 {QStringLiteral("Завершить"), QStringLiteral("Отменить"), QStringLiteral("Позже")});
+    if (choice == 0)
+        finishJournal();
+    else if (choice == 1)
+        undoJournal(false);
+    return false;
+}
+
+void TForm1::finishJournal()
+{
+    Journal journal;
+    ReadJournal(JournalFileName(), &journal);
+    const RenameResult result = m_fileJob->run<RenameResult>(
+        [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); });
+    showRenameOutcome(result, journal.certificate);
+}
+
+void TForm1::undoJournal(bool ask)
+{
+    if (!QFileInfo::exists(JournalFileName())) {
+        ShowNotice(DialogCaption(), NothingToUndoMessage(), DialogKind::Information, DialogButtons::Ok);
+        return;
+    }
+    Journal journal;
+    QString error;
+    if (!ReadJournal(JournalFileName(), &journal, &error)) {
+        ShowNotice(DialogCaption(), JournalNotReadMessage(JournalFileName(), error), DialogKind::Error,
+                   DialogButtons::Ok);
+        return;
+    }
+    if (ask && AskYesNo(DialogCaption(), UndoQuestion(journal), DialogKind::Confirmation, DialogButtons::YesNo, 450)
+            != ResultYes)
+        return;
+    const UndoResult result = m_fileJob->run<UndoResult>(
+        [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); });
+    ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
+               result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
+    ui->ProgressBar1->setValue(0);
+}
+
+void TForm1::undoLastRename()
+{
+    if (!m_fileJob->isRunning())
+        undoJournal(true);
+}
+
+void TForm1::showPlanMenu(const QPoint& position)
+{
+    std::unique_ptr<QMenu> menu(ui->Table->createStandardContextMenu(position));
+    menu->addSeparator();
+    menu->addAction(m_undoAction);
+    m_undoAction->setEnabled(QFileInfo::exists(JournalFileName()));
+    menu->exec(ui->Table->viewport()->mapToGlobal(position));
+    m_undoAction->setEnabled(true);
 }
 
 void TForm1::cleanClick()

@@ -17,6 +17,9 @@
 #include <memory>
 
 class PlanReview;
+class FileJob;
+class QAction;
+struct RenameResult;
 
 namespace Ui {
 class TForm1;
@@ -52,6 +55,11 @@ public:
     // keeps a single line; modifiers do not matter.
     void outlistKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
 
+    // The runner of the window's long file jobs (Rename, finishing and undoing one).
+    FileJob* fileJob() const { return m_fileJob; }
+    // "Отменить последнее переименование" (context menu of the plan view, Ctrl+Z).
+    QAction* undoAction() const { return m_undoAction; }
+
 public slots:
     void creatorClick();
     void renamerClick();
@@ -60,6 +68,11 @@ public slots:
     void selectFrontClick();
     void showhlpChange();
     void TableDblClick();
+    // Undoes the last Rename of the working folder after a confirmation.
+    void undoLastRename();
+    // Offers to finish or undo an unfinished Rename found in the working folder (at start and
+    // before Prepare and Rename). Returns true when there was none, so the caller may go on.
+    bool settleUnfinishedJournal();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +94,14 @@ private:
     // Saves the persisted fields once: at the close, or before destruction if never closed.
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;
+    void finishJournal();
+    void undoJournal(bool ask);
+    // Reports a Rename or a finished one as Rename always has; `certificate` is the block that
+    // the view keeps when only the certifying-sheet file is missing.
+    void showRenameOutcome(const RenameResult& result, const QStringList& certificate);
+    void showPlanMenu(const QPoint& position);
+    FileJob* m_fileJob = nullptr;
+    QAction* m_undoAction = nullptr;
     Plan m_plan;
 
     std::unique_ptr<Ui::TForm1> ui;

@@ -36,7 +36,7 @@ const CheckField kCheckFields[] = {
     {"isFond", &JobFields::isFond},     {"isOpic", &JobFields::isOpic},
     {"isDelo", &JobFields::isDelo},     {"isRezhim", &JobFields::isRezhim},
     {"lzok", &JobFields::lzok},         {"addzero", &JobFields::addzero},
-    {"withcopy", &JobFields::withcopy},
+    {"withcopy", &JobFields::withcopy}, {"withsha", &JobFields::withsha},
 };
 
 struct LinesField {

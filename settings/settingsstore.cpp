@@ -79,7 +79,7 @@ QString FoliantSessionProperties()
         "RadioGroup2.ItemIndex", "razvorot.ItemIndex",    "result.Text",
         "rezhim.ItemIndex",      "Top",                   "vidnum.ItemIndex",
         "Width",                 "withcopy.Checked",      "showhlp.Checked",
-        "lastlist.Text",         "preview.Checked",
+        "lastlist.Text",         "preview.Checked",       "withsha.Checked",
     };
     QStringList list;
     for (const char* entry : entries)

@@ -34,6 +34,7 @@ struct JobFields {
     bool lzok = true;
     bool addzero = false;
     bool withcopy = false;
+    bool withsha = false; // write the SHA-256 manifest at Rename
 
     // List editors: all their lines. The design content is one empty line; an editor
     // cleared by New holds no line at all (an empty list).

@@ -406,7 +406,7 @@ void TestForm1::tabOrder()
 {
     const QStringList expected{"isPrefix", "prefix",   "viddoc",   "fond",     "Opic",     "delo",        "vidnum",
                                "razvorot", "rezhim",   "ext",      "list",     "lastlist", "lzok",     "addzero",     "creator",
-                               "renamer",  "withcopy", "front",    "selectFront", "help",  "showhlp",     "clean",
+                               "renamer",  "withcopy", "withsha", "front",    "selectFront", "help",  "showhlp",     "clean",
                                "Table",    "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
     QWidget* first = control("isPrefix");
     QStringList order;

@@ -1,0 +1,164 @@
+#include "apply/manifest.h"
+
+#include "apply/renameplan.h"
+#include "apply/sha256.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+const char Suffix[] = "_sha256.txt";
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Reads one manifest line: "<64 hex>  <name>" or "<64 hex> *<name>", optionally escaped.
+bool parseLine(QString line, QByteArray* digest, QString* name)
+{
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    bool escapedName = false;
+    if (line.startsWith(QLatin1Char('\\'))) {
+        escapedName = true;
+        line.remove(0, 1);
+    }
+    if (line.size() < 66 || line.at(64) != QLatin1Char(' ')
+        || (line.at(65) != QLatin1Char(' ') && line.at(65) != QLatin1Char('*')))
+        return false;
+    *digest = QByteArray::fromHex(line.left(64).toLatin1());
+    if (digest->size() != 32)
+        return false;
+    QString n = line.mid(66);
+    if (escapedName) {
+        QString out;
+        for (int i = 0; i < n.size(); ++i) {
+            if (n.at(i) == QLatin1Char('\\') && i + 1 < n.size()) {
+                ++i;
+                out += n.at(i) == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : n.at(i);
+            } else {
+                out += n.at(i);
+            }
+        }
+        n = out;
+    }
+    *name = n;
+    return !n.isEmpty();
+}
+
+} // namespace
+
+QString ManifestPath(const QString& stem)
+{
+    return TargetPath(stem, stem + QLatin1String(Suffix));
+}
+
+QString ManifestLine(const QByteArray& digest, const QString& name)
+{
+    const QString hex = QString::fromLatin1(digest.toHex());
+    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('\n')))
+        return hex + QStringLiteral("  ") + name;
+    QString escapedName = name;
+    escapedName.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escapedName.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return QLatin1Char('\\') + hex + QStringLiteral("  ") + escapedName;
+}
+
+bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
+                   QString* error)
+{
+    QByteArray data;
+    for (int i = 0; i < names.size() && i < digests.size(); ++i) {
+        data += ManifestLine(digests.at(i), names.at(i)).toUtf8();
+        data += '\n';
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+VerifyResult VerifyFolder(const QString& folder)
+{
+    VerifyResult result;
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        result.problem = QStringLiteral("Нет папки %1.").arg(native(folder));
+        return result;
+    }
+    const QString own = QFileInfo(dir.absolutePath()).fileName() + QLatin1String(Suffix);
+    QString manifestName;
+    if (dir.exists(own)) {
+        manifestName = own;
+    } else {
+        const QStringList found = dir.entryList({QStringLiteral("*") + QLatin1String(Suffix)}, QDir::Files);
+        if (found.size() == 1)
+            manifestName = found.first();
+    }
+    if (manifestName.isEmpty()) {
+        result.problem = QStringLiteral("В папке %1 нет манифеста *%2.").arg(native(folder), QLatin1String(Suffix));
+        return result;
+    }
+    result.manifest = dir.filePath(manifestName);
+    QFile file(result.manifest);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = QStringLiteral("Манифест %1 не прочитан: %2").arg(native(result.manifest), file.errorString());
+        return result;
+    }
+    const QString stem = manifestName.left(manifestName.size() - int(qstrlen(Suffix)));
+    QSet<QString> named{manifestName, stem + QStringLiteral("_элз.TXT")};
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).isEmpty())
+            continue;
+        QByteArray expected;
+        QString name;
+        if (!parseLine(lines.at(i), &expected, &name)) {
+            result.problem = QStringLiteral("Манифест %1: строка %2 не в формате sha256sum.")
+                                 .arg(native(result.manifest))
+                                 .arg(i + 1);
+            return result;
+        }
+        ++result.listed;
+        named.insert(name);
+        const QString path = dir.filePath(name);
+        if (!QFileInfo(path).isFile()) {
+            result.missing.append(name);
+            continue;
+        }
+        QByteArray actual;
+        if (!Sha256OfFile(path, &actual) || actual != expected)
+            result.changed.append(name);
+    }
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!named.contains(name))
+            result.extra.append(name);
+    return result;
+}
+
+QStringList VerifyReport(const VerifyResult& result)
+{
+    if (!result.problem.isEmpty())
+        return {result.problem};
+    QStringList report;
+    for (const QString& name : result.missing)
+        report.append(QStringLiteral("Нет файла: %1").arg(name));
+    for (const QString& name : result.changed)
+        report.append(QStringLiteral("Изменён: %1").arg(name));
+    for (const QString& name : result.extra)
+        report.append(QStringLiteral("Лишний файл: %1").arg(name));
+    if (report.isEmpty())
+        report.append(QStringLiteral("Все файлы (%1) совпадают с манифестом %2.")
+                          .arg(result.listed)
+                          .arg(native(result.manifest)));
+    return report;
+}

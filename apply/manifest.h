@@ -1,0 +1,33 @@
+#pragma once
+// The SHA-256 manifest of a unit: "<stem>_sha256.txt" beside the certifying sheet, one line per
+// scan in plan order in the format of `sha256sum` ("<hex>  <name>", UTF-8, LF), so that
+// `sha256sum -c` checks it from the output folder; and the check of a folder against it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+QString ManifestPath(const QString& stem);
+
+// One line of the manifest (a name with a backslash or a line break is escaped as sha256sum does).
+QString ManifestLine(const QByteArray& digest, const QString& name);
+// Writes the manifest whole (replacing an older one); names are bare file names.
+bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
+                   QString* error = nullptr);
+
+struct VerifyResult {
+    QString manifest;       // the manifest used; empty when the folder has none
+    QString problem;        // the folder or the manifest could not be read
+    int listed = 0;         // files the manifest names
+    QStringList missing;    // named, not in the folder
+    QStringList changed;    // named, with other content (or unreadable)
+    QStringList extra;      // in the folder, not named (the manifest and the certifying sheet aside)
+    bool ok() const { return problem.isEmpty() && missing.isEmpty() && changed.isEmpty() && extra.isEmpty(); }
+};
+
+// Checks a unit folder against its manifest ("<folder name>_sha256.txt", or the one
+// "*_sha256.txt" it holds).
+VerifyResult VerifyFolder(const QString& folder);
+// The outcome in Russian, one line per problem, or one line saying that all is well.
+QStringList VerifyReport(const VerifyResult& result);

@@ -1,0 +1,27 @@
+#pragma once
+// SHA-256 of a byte stream. Uses OpenSSL's EVP interface when the build has it (it takes the
+// processor's SHA instructions), else Qt's own implementation.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(const char* data, qint64 size);
+    // The 32-byte digest; the hash starts afresh afterwards.
+    QByteArray result();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The digest of a whole file, read once; false when it cannot be read.
+bool Sha256OfFile(const QString& path, QByteArray* digest, QString* error = nullptr);

@@ -1,0 +1,25 @@
+#pragma once
+// Undo of the last Rename of the working folder (finished or not), from its journal: every moved
+// scan goes back to its source path (never replacing anything), copies are removed only when they
+// are byte for byte their source, the certifying sheet and the manifest of that run are removed,
+// and the output folder too when it is left empty. A line that cannot be undone is reported and
+// the rest goes on; when nothing is left over the journal is removed.
+
+#include "apply/journal.h"
+#include "apply/renameplan.h"
+
+struct UndoResult {
+    QString error;         // the journal could not be read: nothing was done
+    int undone = 0;        // scans moved back and copies removed
+    QStringList problems;  // one Russian line per line or file that could not be undone
+    bool ok() const { return error.isEmpty() && problems.isEmpty(); }
+};
+
+UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress = {});
+
+// "Отменить последнее переименование дела «…»? …"
+QString UndoQuestion(const Journal& journal);
+// No journal to undo in the working folder.
+QString NothingToUndoMessage();
+// The outcome for the operator.
+QString UndoOutcomeMessage(const UndoResult& result);
