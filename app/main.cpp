@@ -4,6 +4,7 @@
 #include "app/singleinstance.h"
 #include "apply/filenames.h"
 #include "foliantmain/form1.h"
+#include "foliantmain/programlook.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -44,6 +45,7 @@ int main(int argc, char* argv[])
 {
     UseUtf8FileNames();
     QApplication app(argc, argv);
+    PrepareProgramLook(); // the program's icon; a bundled font where the system lacks ours
     const int exitDelay = ScriptedExitDelay();
 
     if (AcquireInstanceLock() == InstanceLock::AlreadyRunning) {

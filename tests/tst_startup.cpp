@@ -12,9 +12,25 @@ namespace {
 const QString AlreadyRunning = QStringLiteral("Программа уже работает!");
 const QByteArray RunningLine = "foliant: running";
 
+// The program beside this test. A cross-built test cannot name it by the build folder's path: that
+// is a Linux path, which Windows would take as one on the drive of the working folder.
 QString ProgramPath()
 {
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/foliant.exe");
+#else
     return QStringLiteral(FOLIANT_BIN_DIR "/foliant");
+#endif
+}
+
+// The platform plugin of the started copies: the shipped Windows program links only its own.
+QString ChildPlatform()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("offscreen");
+#endif
 }
 
 } // namespace
@@ -31,7 +47,7 @@ private:
     QProcessEnvironment environment(int exitAfterMs) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), ChildPlatform());
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
         env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
@@ -95,7 +111,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(ProgramPath()) || QFile::exists(ProgramPath() + ".exe"),
+        QVERIFY2(QFile::exists(ProgramPath()),
                  "build the program target 'foliant' first");
     }
 
