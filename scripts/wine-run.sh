@@ -10,4 +10,12 @@ WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEDLLOVERRIDES
 WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDEBUG
-exec /usr/lib/wine/wine64 "$@"
+# The output goes through a file: Wine's helper processes, started on demand by the first program
+# that needs them, keep the descriptors they inherit open for as long as the wineserver lives, and
+# a reader of a pipe (ctest) would wait for its end until then.
+out="$(mktemp)"
+/usr/lib/wine/wine64 "$@" >"$out" 2>&1 </dev/null
+status=$?
+cat "$out"
+rm -f "$out"
+exit $status

@@ -33,6 +33,17 @@ QString ChildPlatform()
 #endif
 }
 
+// What the program writes with toLocal8Bit: with Qt 5 it has made its local 8-bit codec UTF-8
+// (UseUtf8FileNames), whatever the system's code page (1251 on a Russian Windows).
+QString FromProgramOutput(const QByteArray& bytes)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QString::fromUtf8(bytes);
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
+}
+
 } // namespace
 
 class StartupTest : public QObject {
@@ -103,8 +114,8 @@ private:
         }
         outcome.exitCode = process.exitCode();
         outcome.status = process.exitStatus();
-        outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
+        outcome.out = FromProgramOutput(process.readAllStandardOutput());
+        outcome.err = FromProgramOutput(process.readAllStandardError());
         return outcome;
     }
 
