@@ -36,5 +36,5 @@ grep -q '^Name\[ru\]=ФОЛИАНТ' "$root/usr/share/applications/foliant.deskt
   | grep -q 'foliant: running' || fail "foliant did not start"
 
 # Lintian refuses nothing as root but says so; errors fail the check, warnings are shown.
-lintian --fail-on error --no-tag-display-limit --allow-root "$deb"
+lintian --fail-on error --tag-display-limit 0 --allow-root "$deb"
 echo "check-package: $(basename "$deb") is fine ($(stat -c %s "$deb") bytes)"

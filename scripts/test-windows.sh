@@ -38,5 +38,20 @@ export DISPLAY=":$(cat "$scratch/display")"
 "$wineserver" -w # until the first start has settled and its server has ended
 "$wineserver" -p # then one server for every test program
 
+run_dir="$(cd "$(dirname "$0")" && pwd)"
 cd "$build"
 ctest --output-on-failure "$@"
+
+# The zip as a user gets it: unpacked elsewhere, both programs start with nothing beside them.
+zip="$(ls "$build"/package/foliant-*-win64.zip 2>/dev/null | head -n 1)"
+if [ -n "$zip" ]; then
+  run="$run_dir/wine-run.sh"
+  mkdir "$scratch/zip" && (cd "$scratch/zip" && unzip -q "$zip")
+  exe_dir="$(dirname "$(ls "$scratch"/zip/*/foliant.exe)")"
+  mkdir "$scratch/work" && cd "$scratch/work"
+  "$run" "$exe_dir/foliant-cli.exe" --help | grep -q "foliant-cli prepare" \
+    || { echo "test-windows: foliant-cli.exe from $(basename "$zip") did not answer --help" >&2; exit 1; }
+  FOLIANT_EXIT_AFTER_MS=0 "$run" "$exe_dir/foliant.exe" | grep -q "foliant: running" \
+    || { echo "test-windows: foliant.exe from $(basename "$zip") did not start" >&2; exit 1; }
+  echo "test-windows: $(basename "$zip") ($(stat -c %s "$zip") bytes) unpacked: both programs start"
+fi
