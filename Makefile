@@ -64,9 +64,10 @@ clean:
 # the Windows zip (build-win/package/foliant-*-win64.zip): MinGW-w64 against a static Qt 5.15 from
 # QT_MINGW, whose tests `make test-windows` runs under Wine. CI has that Qt in ../shared; elsewhere
 # `make qt5-mingw` builds it once (about half an hour) into the user's cache folder.
+# (fonts-wine: Wine's own faces, Tahoma for the dialogs, as Windows has them.)
 PACKAGES += file dpkg-dev fakeroot lintian desktop-file-utils qt6-translations-l10n \
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 \
-            qttranslations5-l10n zip
+            qttranslations5-l10n zip unzip fonts-wine
 BUILD_WIN ?= build-win
 QT_MINGW_CACHE = $(or $(FOLIANT_QT_MINGW),$(or $(XDG_CACHE_HOME),$(HOME)/.cache)/foliant/qt5-mingw64)
 QT_MINGW ?= $(if $(wildcard ../shared/qt5-mingw64/lib/cmake/Qt5Core),$(abspath ../shared/qt5-mingw64),$(QT_MINGW_CACHE))
