@@ -34,8 +34,8 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "test-windows: Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")"
 
-"$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log" >&2; exit 1; }
-"$wineserver" -w # until the first start has settled and its server has ended
+timeout 600 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 </dev/null || { cat "$scratch/wineboot.log" >&2; exit 1; }
+timeout 120 "$wineserver" -w # until the first start has settled and its server has ended
 "$wineserver" -p # then one server for every test program
 
 run_dir="$(cd "$(dirname "$0")" && pwd)"
