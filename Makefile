@@ -93,4 +93,48 @@ bench: build
 	$(BUILD)/bin/bench_sha256
 
 clean:
-	rm -rf $(BUILD) $(BUILD_QT5) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_QT5) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN)
+
+# Shipping: `make package` builds the Debian package (build/package/foliant_*.deb), `make windows`
+# the Windows zip (build-win/package/foliant-*-win64.zip): MinGW-w64 against a static Qt 5.15 from
+# QT_MINGW, whose tests `make test-windows` runs under Wine. CI has that Qt in ../shared; elsewhere
+# `make qt5-mingw` builds it once (about half an hour) into the user's cache folder.
+# (fonts-wine: Wine's own faces, Tahoma for the dialogs, as Windows has them.)
+PACKAGES += file dpkg-dev fakeroot lintian desktop-file-utils qt6-translations-l10n \
+            g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 \
+            qttranslations5-l10n zip unzip fonts-wine
+BUILD_WIN ?= build-win
+QT_MINGW_CACHE = $(or $(FOLIANT_QT_MINGW),$(or $(XDG_CACHE_HOME),$(HOME)/.cache)/foliant/qt5-mingw64)
+QT_MINGW ?= $(if $(wildcard ../shared/qt5-mingw64/lib/cmake/Qt5Core),$(abspath ../shared/qt5-mingw64),$(QT_MINGW_CACHE))
+
+.PHONY: package test-package qt5-mingw build-windows windows test-windows test-windows-if-qt
+
+package: build
+	cd $(BUILD) && cpack
+
+test-package: package
+	scripts/check-package.sh $(BUILD)/package
+
+qt5-mingw: deps
+	scripts/build-qt5-mingw.sh $(QT_MINGW_CACHE)
+
+build-windows: deps
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake \
+	  -DFOLIANT_QT_MINGW=$(QT_MINGW) -DFOLIANT_QT_MAJOR=5 -DCMAKE_BUILD_TYPE=Release -DFOLIANT_BENCH=OFF
+	cmake --build $(BUILD_WIN) -j$(JOBS)
+
+windows: build-windows
+	cd $(BUILD_WIN) && cpack
+
+test-windows: windows
+	scripts/test-windows.sh $(BUILD_WIN) -j$(JOBS)
+
+test-windows-if-qt:
+	@if [ -f "$(QT_MINGW)/lib/cmake/Qt5Core/Qt5CoreConfig.cmake" ]; then \
+	  $(MAKE) --no-print-directory test-windows; \
+	else \
+	  echo "SKIPPED: the Windows build and its tests under Wine: no static Qt for MinGW in $(QT_MINGW)"; \
+	  echo "         (make qt5-mingw builds one, or give QT_MINGW=<folder>)"; \
+	fi
+
+test: test-package test-windows-if-qt

@@ -8,6 +8,7 @@
 #include "apply/filenames.h"
 #include "foliantmain/form1.h"
 #include "look/afterfirstpaint.h"
+#include "foliantmain/programlook.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
     UseUtf8FileNames();
     QApplication app(argc, argv);
     InstallQtTranslations(app);
+    PrepareProgramLook(); // the program's icon; a bundled font where the system lacks ours
     const int exitDelay = ScriptedExitDelay();
 
     if (AcquireInstanceLock() == InstanceLock::AlreadyRunning) {

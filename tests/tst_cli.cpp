@@ -13,10 +13,31 @@ struct Run {
     QString err;
 };
 
+// The program beside this test. A cross-built test cannot name it by the build folder's path: that
+// is a Linux path, which Windows would take as one on the drive of the working folder.
+static QString cliProgram()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/foliant-cli.exe");
+#else
+    return QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli");
+#endif
+}
+
+// Windows' text streams end lines with CR LF; the tests compare lines.
+static QString textLines(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+#ifdef Q_OS_WIN
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
 static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
 {
     QProcess p;
-    p.setProgram(QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli"));
+    p.setProgram(cliProgram());
     p.setArguments(args);
     p.start();
     if (!p.waitForStarted())
@@ -24,7 +45,7 @@ static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), textLines(p.readAllStandardOutput()), textLines(p.readAllStandardError())};
 }
 
 static const QStringList workedExample{"prefix=АРХ", "fond=12", "Opic=3", "delo=45", "list=1",

@@ -12,9 +12,36 @@ namespace {
 const QString AlreadyRunning = QStringLiteral("Программа уже работает!");
 const QByteArray RunningLine = "foliant: running";
 
+// The program beside this test. A cross-built test cannot name it by the build folder's path: that
+// is a Linux path, which Windows would take as one on the drive of the working folder.
 QString ProgramPath()
 {
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/foliant.exe");
+#else
     return QStringLiteral(FOLIANT_BIN_DIR "/foliant");
+#endif
+}
+
+// The platform plugin of the started copies: the shipped Windows program links only its own.
+QString ChildPlatform()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("offscreen");
+#endif
+}
+
+// What the program writes with toLocal8Bit: with Qt 5 it has made its local 8-bit codec UTF-8
+// (UseUtf8FileNames), whatever the system's code page (1251 on a Russian Windows).
+QString FromProgramOutput(const QByteArray& bytes)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QString::fromUtf8(bytes);
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
 }
 
 } // namespace
@@ -31,7 +58,7 @@ private:
     QProcessEnvironment environment(int exitAfterMs) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), ChildPlatform());
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
         env.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
@@ -87,15 +114,15 @@ private:
         }
         outcome.exitCode = process.exitCode();
         outcome.status = process.exitStatus();
-        outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        outcome.err = QString::fromLocal8Bit(process.readAllStandardError());
+        outcome.out = FromProgramOutput(process.readAllStandardOutput());
+        outcome.err = FromProgramOutput(process.readAllStandardError());
         return outcome;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(ProgramPath()) || QFile::exists(ProgramPath() + ".exe"),
+        QVERIFY2(QFile::exists(ProgramPath()),
                  "build the program target 'foliant' first");
     }
 

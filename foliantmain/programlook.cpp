@@ -1,0 +1,57 @@
+#include "programlook.h"
+
+#include "look/programfont.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+// Q_INIT_RESOURCE declares the resource's function where it stands: not in a namespace.
+static void InitProgramResources()
+{
+    Q_INIT_RESOURCE(programlook);
+#ifdef FOLIANT_BUNDLED_RESOURCES
+    Q_INIT_RESOURCE(foliant_bundle); // translations and fonts of the Windows build
+#endif
+}
+
+// Registered before main() runs, so that ":/i18n/" is there whatever loads it first.
+Q_CONSTRUCTOR_FUNCTION(InitProgramResources)
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/foliant-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QStringList RegisterBundledFonts(const QStringList& faces)
+{
+    const QStringList wanted = faces.isEmpty() ? ProgramFont(QFont()).families() : faces;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QStringList present = QFontDatabase::families();
+#else
+    const QStringList present = QFontDatabase().families();
+#endif
+    for (const QString& face : wanted) {
+        if (present.contains(face, Qt::CaseInsensitive))
+            return QStringList();
+    }
+    QStringList registered;
+    const QDir bundled(QStringLiteral(":/fonts"));
+    for (const QString& name : bundled.entryList(QDir::Files, QDir::Name)) {
+        const int id = QFontDatabase::addApplicationFont(bundled.filePath(name));
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!registered.contains(family))
+                registered << family;
+        }
+    }
+    return registered;
+}
+
+void PrepareProgramLook()
+{
+    QGuiApplication::setWindowIcon(ProgramIcon());
+    RegisterBundledFonts();
+}

@@ -1,0 +1,40 @@
+#!/bin/bash
+# Checks the Debian package that `make package` built: its contents and dependencies, the menu
+# entry, lintian with no error, and that the programs start from a scratch root it is unpacked to.
+#   scripts/check-package.sh FOLDER_WITH_THE_DEB
+set -euo pipefail
+deb="$(ls "$1"/foliant_*.deb | head -n 1)"
+[ -f "$deb" ] || { echo "check-package: no foliant_*.deb in $1" >&2; exit 1; }
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+dpkg-deb --info "$deb"
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/foliant usr/bin/foliant-cli usr/share/applications/foliant.desktop \
+         usr/share/icons/hicolor/scalable/apps/foliant.svg \
+         usr/share/icons/hicolor/16x16/apps/foliant.png usr/share/icons/hicolor/48x48/apps/foliant.png \
+         usr/share/icons/hicolor/256x256/apps/foliant.png \
+         usr/share/doc/foliant/guide.html usr/share/doc/foliant/example1.png \
+         usr/share/doc/foliant/copyright usr/share/doc/foliant/changelog.Debian.gz; do
+  [ -s "$root/$f" ] || fail "$f is missing"
+done
+[ -x "$root/usr/bin/foliant" ] && [ -x "$root/usr/bin/foliant-cli" ] || fail "the programs are not executable"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+case "$depends" in *libqt?widgets*) ;; *) fail "no Qt library among the dependencies" ;; esac
+case "$depends" in *translations*-l10n*) ;; *) fail "Qt's translations are not a dependency" ;; esac
+case "$depends" in *libc6*) ;; *) fail "the dependencies were not computed from the programs" ;; esac
+
+desktop-file-validate "$root/usr/share/applications/foliant.desktop"
+grep -q '^Name\[ru\]=ФОЛИАНТ' "$root/usr/share/applications/foliant.desktop" || fail "no Russian name in the menu entry"
+
+# The unpacked programs start (the libraries are the system's).
+(cd "$root" && ./usr/bin/foliant-cli --help) | grep -q 'foliant-cli prepare' || fail "foliant-cli --help did not answer"
+(cd "$root" && QT_QPA_PLATFORM=offscreen FOLIANT_EXIT_AFTER_MS=0 XDG_RUNTIME_DIR="$root" ./usr/bin/foliant) \
+  | grep -q 'foliant: running' || fail "foliant did not start"
+
+# Lintian refuses nothing as root but says so; errors fail the check, warnings are shown.
+lintian --fail-on error --tag-display-limit 0 --allow-root "$deb"
+echo "check-package: $(basename "$deb") is fine ($(stat -c %s "$deb") bytes)"

@@ -1,0 +1,57 @@
+#!/bin/bash
+# Runs the tests of a Windows build (cmake/toolchain-mingw64.cmake) under Debian's Wine: a private,
+# fresh WINEPREFIX initialised once, one wineserver kept alive for the whole run, and an Xvfb
+# display for the windows. Everything it starts is stopped again at the end.
+#   scripts/test-windows.sh BUILD_DIR [ctest options...]
+set -euo pipefail
+build="$(cd "$1" && pwd)"; shift
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+for tool in "$wine" "$wineserver" Xvfb; do
+  command -v "$tool" >/dev/null || { echo "test-windows: $tool is missing (make deps)" >&2; exit 1; }
+done
+
+scratch="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$scratch/prefix" "$wineserver" -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to download Mono or Gecko
+export HOME="$scratch/home" && mkdir -p "$HOME"
+unset WINELOADER WINESERVER
+
+# A display of our own; Xvfb tells its number once it is listening.
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { echo "test-windows: Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
+
+timeout 600 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 </dev/null || { cat "$scratch/wineboot.log" >&2; exit 1; }
+timeout 120 "$wineserver" -w # until the first start has settled and its server has ended
+"$wineserver" -p # then one server for every test program
+
+run_dir="$(cd "$(dirname "$0")" && pwd)"
+cd "$build"
+ctest --output-on-failure "$@"
+
+# The zip as a user gets it: unpacked elsewhere, both programs start with nothing beside them.
+zip="$(ls "$build"/package/foliant-*-win64.zip 2>/dev/null | head -n 1)"
+if [ -n "$zip" ]; then
+  run="$run_dir/wine-run.sh"
+  mkdir "$scratch/zip" && (cd "$scratch/zip" && unzip -q "$zip")
+  exe_dir="$(dirname "$(ls "$scratch"/zip/*/foliant.exe)")"
+  mkdir "$scratch/work" && cd "$scratch/work"
+  "$run" "$exe_dir/foliant-cli.exe" --help | grep -q "foliant-cli prepare" \
+    || { echo "test-windows: foliant-cli.exe from $(basename "$zip") did not answer --help" >&2; exit 1; }
+  FOLIANT_EXIT_AFTER_MS=0 "$run" "$exe_dir/foliant.exe" | grep -q "foliant: running" \
+    || { echo "test-windows: foliant.exe from $(basename "$zip") did not start" >&2; exit 1; }
+  echo "test-windows: $(basename "$zip") ($(stat -c %s "$zip") bytes) unpacked: both programs start"
+fi
