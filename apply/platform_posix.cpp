@@ -194,8 +194,31 @@ bool PlatformRenameReplace(const QString& source, const QString& target, QString
     return fail(error, errno);
 }
 
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
-                           QString* error)
+namespace {
+
+// Hands every block of the file to `sink` before it is written: what the sink saw is the copy.
+bool copyThrough(int in, int out, const CopySink& sink)
+{
+#if defined(POSIX_FADV_SEQUENTIAL)
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    static const size_t BufferSize = 1 << 20;
+    std::vector<char> buffer(BufferSize);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        sink(buffer.data(), qint64(n));
+        if (!writeAll(out, buffer.data(), size_t(n)))
+            return false;
+    }
+}
+
+// The copy of PlatformCopyToNewFile; with a sink the bytes pass through this process.
+bool copyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
+                   const CopySink* sink, QString* error)
 {
     if (nameTaken)
         *nameTaken = false;
@@ -226,7 +249,7 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
         return fail(error, code);
     }
 
-    bool ok = copyData(in, out, st.st_size);
+    bool ok = sink && *sink ? copyThrough(in, out, *sink) : copyData(in, out, st.st_size);
     int code = ok ? 0 : errno;
     if (ok && PlatformCopyTestHook)
         PlatformCopyTestHook(CopyStage::DataWritten, target);
@@ -269,6 +292,20 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
         return fail(error, code ? code : EIO);
     }
     return true;
+}
+
+} // namespace
+
+bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
+                           QString* error)
+{
+    return copyToNewFile(source, target, flush, nameTaken, nullptr, error);
+}
+
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+                                  bool* nameTaken, const CopySink& sink, QString* error)
+{
+    return copyToNewFile(source, target, flush, nameTaken, &sink, error);
 }
 
 bool PlatformSyncFolder(const QString& folder)
@@ -330,93 +367,6 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
     return code == 0 || fail(error, code);
 }
 
-bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
-                                  bool* nameTaken, const CopySink& sink, QString* error)
-{
-    if (nameTaken)
-        *nameTaken = false;
-    const QByteArray t = encoded(target);
-    // O_NONBLOCK: a FIFO put where a scan was must not block the open; it is refused below.
-    const int in = ::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return fail(error, errno);
-    struct stat st;
-    if (::fstat(in, &st) != 0) {
-        const int code = errno;
-        ::close(in);
-        return fail(error, code);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(in);
-        return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    }
-#if defined(POSIX_FADV_SEQUENTIAL)
-    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    const int out = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int code = errno;
-        if (code == EEXIST && nameTaken)
-            *nameTaken = true;
-        ::close(in);
-        return fail(error, code);
-    }
-
-    static const size_t BufferSize = 1 << 20;
-    std::vector<char> buffer(BufferSize);
-    bool ok = true;
-    int code = 0;
-    off_t copied = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            code = ok ? 0 : errno;
-            break;
-        }
-        if (sink)
-            sink(buffer.data(), qint64(n));
-        if (!writeAll(out, buffer.data(), size_t(n))) {
-            ok = false;
-            code = errno;
-            break;
-        }
-        copied += n;
-    }
-    // The copy holds all of the source as it is now, with its time.
-    struct stat now;
-    if (ok && (::fstat(in, &now) != 0 || now.st_size != copied)) {
-        ok = false;
-        code = EIO;
-    }
-    if (ok) {
-        ::fchmod(out, st.st_mode & 0777);
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-#if defined(__APPLE__)
-        times[1] = now.st_mtimespec;
-#else
-        times[1] = now.st_mtim;
-#endif
-        if (::futimens(out, times) != 0 || (flush && ::fsync(out) != 0)) {
-            ok = false;
-            code = errno;
-        }
-    }
-    if (!closeChecked(out) && ok) {
-        ok = false;
-        code = errno;
-    }
-    ::close(in);
-    if (!ok) {
-        ::unlink(t.constData());
-        return fail(error, code ? code : EIO);
-    }
-    return true;
-}
 
 // Writes, flushes to the disk when asked and closes; the file is closed whatever happens.
 static bool writeSyncClose(int fd, const QByteArray& data, bool sync)
