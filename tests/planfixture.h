@@ -151,3 +151,15 @@ inline bool MakeSocketFile(const QByteArray& path)
     return bound;
 }
 #endif
+
+// foliant-cli of this build. A cross-built test cannot name it by the build folder's path: that is
+// a Linux path, which Windows would take as one on the drive of the working folder; there the
+// program lies beside the test.
+inline QString FoliantCliProgram()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/foliant-cli.exe");
+#else
+    return QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli");
+#endif
+}

@@ -2,6 +2,9 @@
 
 #include "app/refusalbox.h"
 #include "app/translations.h"
+#ifdef Q_OS_WIN
+#include "foliantmain/programlook.h"
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +48,9 @@ class TestAppShell : public QObject {
 private slots:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        PrepareProgramLook(); // as the program does: the Windows build carries the translations
+#endif
         QVERIFY2(InstallQtTranslations(*qApp), "Qt's Russian translations (qtbase_ru.qm) not found");
     }
 

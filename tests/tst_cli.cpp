@@ -13,15 +13,9 @@ struct Run {
     QString err;
 };
 
-// The program beside this test. A cross-built test cannot name it by the build folder's path: that
-// is a Linux path, which Windows would take as one on the drive of the working folder.
 static QString cliProgram()
 {
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/foliant-cli.exe");
-#else
-    return QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli");
-#endif
+    return FoliantCliProgram();
 }
 
 // Windows' text streams end lines with CR LF; the tests compare lines.

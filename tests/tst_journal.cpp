@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString Cli = QStringLiteral(FOLIANT_BIN_DIR "/foliant-cli");
 const QStringList Fields{"prefix=АРХ", "fond=12", "Opic=3", "delo=45", "list=1", "addzero=1"};
 const QString Stem = QStringLiteral("АРХ_Д_12_3_45");
 
@@ -61,7 +60,7 @@ void addDistinctScans(int count)
 int runCli(const QStringList& args, QString* err = nullptr, QString* out = nullptr)
 {
     QProcess p;
-    p.start(Cli, args);
+    p.start(FoliantCliProgram(), args);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000))
         return -1;
@@ -215,7 +214,7 @@ void TestJournal::killedMove()
     const Plan plan = planned.plan;
 
     QProcess process;
-    process.start(Cli, QStringList{"rename", "--yes", QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)}
+    process.start(FoliantCliProgram(), QStringList{"rename", "--yes", QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)}
                            + Fields);
     QVERIFY(process.waitForStarted());
     if (killAfter >= 0) {

@@ -364,6 +364,9 @@ void TestPlan::refusedSourceFiles_data()
     QTest::addColumn<QString>("kind");    // file, fifo, socket, broken link
     QTest::addColumn<QString>("message");
 
+#ifndef Q_OS_UNIX
+    QSKIP("Windows refuses such names and entries by itself");
+#endif
     const QString front = QStringLiteral("Файл «FRONT") + QDir::separator();
 #ifdef Q_OS_UNIX // names that Windows refuses by itself
     QTest::newRow("line break in the name") << QByteArray("IMG_2\nx.JPG") << "file"
