@@ -2,9 +2,7 @@
 
 #include "app/refusalbox.h"
 #include "app/translations.h"
-#ifdef Q_OS_WIN
 #include "foliantmain/programlook.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
