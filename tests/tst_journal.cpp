@@ -64,10 +64,11 @@ int runCli(const QStringList& args, QString* err = nullptr, QString* out = nullp
     p.closeWriteChannel();
     if (!p.waitForFinished(120000))
         return -1;
+    // Lines end in CR LF on Windows.
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
+        *err = QString::fromUtf8(p.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (out)
-        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *out = QString::fromUtf8(p.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -269,7 +270,7 @@ void TestJournal::killedMove()
     QCOMPARE(int(QDir(Stem).entryList({"*.JPG"}, QDir::Files | QDir::Hidden).size()), count);
     QCOMPARE(int(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size()), count + 1); // and the sheet
     for (const PlanEntry& entry : plan.entries)
-        QCOMPARE(readAll(TargetPath(Stem, entry.newName)), before.value(entry.source));
+        QCOMPARE(readAll(TargetPath(Stem, entry.newName)), before.value(QDir::fromNativeSeparators(entry.source)));
     QCOMPARE(readAll(CertificatePath(Stem)), [&] {
         QByteArray sheet;
         for (const QString& line : plan.certificate.mid(1))
