@@ -80,8 +80,12 @@ int main(int argc, char* argv[])
     file.write(R"({ "windowFrameMargins": true, "screens": [ { "name": "Desktop", "x": 0, "y": 0,
                 "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
     file.close();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 has no such screen configuration (the cases skip there): its builds keep their platform,
+    // which in the Windows build is the only one linked.
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toUtf8());
     qputenv("QT_SCALE_FACTOR", "2");
+#endif
     QApplication app(argc, argv);
     TestScreenFit test;
     return QTest::qExec(&test, argc, argv);
