@@ -630,9 +630,13 @@ void TestForm1::rename()
         QVERIFY(QFile::remove("FRONT/IMG_2.JPG"));
     if (breakWith == "block certificate")
         QVERIFY(QDir().mkpath(CertificatePath(stem))); // a folder where the file goes
+    // The system's own words for the reason: known here for Linux; elsewhere the message is checked
+    // up to them and from them on.
+    const QString sheetPrefix = CertificateNotWrittenMessage(CertificatePath(stem), QString());
+    const QString sheetSuffix = QStringLiteral("\nТекст листа-заверителя оставлен в окне плана.");
+    const bool reasonKnown = QSysInfo::kernelType() == QLatin1String("linux");
     if (notice == "certificate")
-        notice = CertificateNotWrittenMessage(CertificatePath(stem), qt_error_string(EISDIR))
-            + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана.");
+        notice = CertificateNotWrittenMessage(CertificatePath(stem), qt_error_string(EISDIR)) + sheetSuffix;
 
     auto* bar = control<QProgressBar>("ProgressBar1");
     int barAtNotice = -1;
@@ -650,7 +654,12 @@ void TestForm1::rename()
     QCOMPARE(shown.size(), notice.isEmpty() ? 1 : 2);
     if (!notice.isEmpty()) {
         QCOMPARE(shown[1].caption, QString(" ФОЛИАНТ"));
-        QCOMPARE(shown[1].message, notice);
+        if (breakWith == "block certificate" && !reasonKnown) {
+            QVERIFY2(shown[1].message.startsWith(sheetPrefix) && shown[1].message.endsWith(sheetSuffix),
+                     qPrintable(shown[1].message));
+        } else {
+            QCOMPARE(shown[1].message, notice);
+        }
         QCOMPARE(shown[1].kind, noticeKind);
         // The bar reaches its end before the notice when every file is done.
         if (prepare)
