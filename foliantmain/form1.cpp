@@ -555,7 +555,9 @@ void TForm1::showhlpChange()
 
 void TForm1::TableDblClick()
 {
-    const QString path = SourcePathOfPlanLine(ui->Table->lineText(ui->Table->caretLine()));
+    // The source of the plan line under the caret, from the plan itself (the block has none).
+    const int line = ui->Table->caretLine();
+    const QString path = line >= 0 && line < m_plan.entries.size() ? m_plan.entries.at(line).source : QString();
     if (path.isEmpty() || !fileOpener)
         return;
     if (!QFileInfo::exists(path) || !fileOpener(path))

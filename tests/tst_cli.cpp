@@ -13,10 +13,6 @@ struct Run {
     QString err;
 };
 
-static QString cliProgram()
-{
-    return FoliantCliProgram();
-}
 
 // Windows' text streams end lines with CR LF; the tests compare lines.
 static QString textLines(const QByteArray& bytes)
@@ -31,7 +27,7 @@ static QString textLines(const QByteArray& bytes)
 static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
 {
     QProcess p;
-    p.setProgram(cliProgram());
+    p.setProgram(FoliantCliProgram());
     p.setArguments(args);
     p.start();
     if (!p.waitForStarted())
