@@ -27,6 +27,9 @@ QString CertificatePath(const QString& stem);
 struct RenameProgress {
     std::function<void(int maximum)> setMaximum; // once, before the loop: line count - 1 (at least 0)
     std::function<void(int position)> setPosition;
+    // Asked before each file is taken in hand; true ends the job after the file in hand
+    // (RenameResult::Stopped, UndoResult::stopped). May be called from a worker thread.
+    std::function<bool()> stopRequested;
 };
 
 struct RenameResult {
@@ -35,7 +38,9 @@ struct RenameResult {
         Failed,                   // some line failed or there was no plan line
         CertificateNotWritten,    // every line done, the certifying-sheet file could not be written
         ManifestNotWritten,       // every line done, the SHA-256 manifest could not be written
-        JournalError              // the journal could not be written or read: no file was touched
+        JournalError,             // the journal could not be written or read: no file was touched
+        Stopped                   // stopRequested said so: the run is unfinished and journaled,
+                                  // finishable and undoable; planLines/lineOk tell how far it got
     };
     Kind kind = Failed;
     int planLines = 0;          // number of plan lines carried out (the view index of the first

@@ -12,6 +12,7 @@ struct UndoResult {
     QString error;         // the journal could not be read: nothing was done
     int undone = 0;        // scans moved back and copies removed
     QStringList problems;  // one Russian line per line or file that could not be undone
+    bool stopped = false;  // stopRequested ended it early: the journal stays, undo can go on later
     bool ok() const { return error.isEmpty() && problems.isEmpty(); }
 };
 
