@@ -78,6 +78,7 @@ Findings PlanReview::findings() const
         return Findings();
     const JobFields fields = m_fields();
     Findings all = CheckFields(fields);
+    all += CheckOrder(*m_plan);
     all += CheckCompleteness(*m_plan, fields);
     all += m_scanFindings;
     return all;

@@ -15,6 +15,7 @@ struct Finding {
         FirstSheetInvalid, // «Лист» is not a whole number
         LastSheetInvalid,  // «по» is not a sheet number, or lies before «Лист»
         Completeness,      // the scans do not cover the sheets from «Лист» to «по»
+        OrderChanged,      // the operator's order met new scans or names no longer in the folder
         // Per plan line
         EmptyFile,
         NotAnImage,        // not an image of its extension, or unreadable
@@ -40,7 +41,9 @@ Findings CheckScans(const Plan& plan, const QString& ext);
 // The number of scans the unit needs by «Лист», «по», the sheet lists, the numbering kind and
 // «ЛЗ»; -1 when «по» is empty or not a sheet number at or after «Лист».
 int ExpectedScans(const JobFields& fields);
-// All of them: fields, completeness, scans, in that order.
+// What became of the operator's order when the source folder changed (Plan::orderWarnings).
+Findings CheckOrder(const Plan& plan);
+// All of them: fields, order, completeness, scans, in that order.
 Findings CheckPlan(const Plan& plan, const JobFields& fields);
 
 // The findings of one plan line, one reason a line.

@@ -16,6 +16,8 @@ struct PlanEntry {
     enum Side { Spread, Front, Reverse };
     QString sheet;
     Side side = Front;
+    // Placed by the operator out of the natural order of the source files.
+    bool moved = false;
 
     // The line of the plan view: source path, " <=> ", new name.
     QString line() const;
@@ -26,12 +28,20 @@ struct Plan {
     // The certifying-sheet block as the view shows it (its first line empty); empty when Prepare
     // appended none.
     QStringList certificate;
+    // Source paths of the scans the operator left out of the plan, in natural order: not
+    // numbered, never touched by Rename.
+    QStringList leftOut;
+    // What became of the operator's order when the source folder changed (new scans placed,
+    // names dropped), for the operator to check.
+    QStringList orderWarnings;
 
     bool isEmpty() const { return entries.isEmpty() && certificate.isEmpty(); }
     void clear()
     {
         entries.clear();
         certificate.clear();
+        leftOut.clear();
+        orderWarnings.clear();
     }
     // Every line of the plan view: the plan lines, then the certifying-sheet block.
     QStringList viewLines() const;

@@ -9,8 +9,17 @@
 Findings CheckPlan(const Plan& plan, const JobFields& fields)
 {
     Findings findings = CheckFields(fields);
+    findings += CheckOrder(plan);
     findings += CheckCompleteness(plan, fields);
     findings += CheckScans(plan, fields.ext);
+    return findings;
+}
+
+Findings CheckOrder(const Plan& plan)
+{
+    Findings findings;
+    for (const QString& warning : plan.orderWarnings)
+        findings.append({Finding::OrderChanged, -1, warning});
     return findings;
 }
 

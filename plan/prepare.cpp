@@ -2,6 +2,7 @@
 
 #include "plan/certifying.h"
 #include "plan/naturalorder.h"
+#include "plan/planorder.h"
 #include "plan/planview.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"
@@ -121,6 +122,17 @@ PrepareResult Prepare(const JobFields& fields)
         return notice;
     }
     SortNaturally(files);
+    // The operator's order: what is numbered, in which order.
+    const ArrangedScans arranged = ArrangeScans(files, PlanOrder{fields.order, fields.leftout});
+    files = arranged.numbered;
+    if (files.isEmpty()) {
+        PrepareResult notice;
+        notice.kind = PrepareResult::Notice;
+        notice.message = QStringLiteral("Все сканы исключены из плана: переименовывать нечего. "
+                                        "Верните сканы в план или восстановите исходный порядок.");
+        notice.plan.leftOut = arranged.leftOut;
+        return notice;
+    }
 
     const int kind = fields.vidnum;
     if (kind < 0 || kind > 2)
@@ -229,6 +241,10 @@ PrepareResult Prepare(const JobFields& fields)
             previous = current;
     }
 
+    for (int i = 0; i < plan.entries.size(); ++i)
+        plan.entries[i].moved = arranged.moved.value(i);
+    plan.leftOut = arranged.leftOut;
+    plan.orderWarnings = arranged.warnings;
     if (completed && fields.lzok && kind < 2)
         plan.certificate = CertifyingSheetLines(fields, int(files.size()), totalSize, letteredLabels);
     return result;

@@ -47,6 +47,8 @@ const LinesField kLinesFields[] = {
     {"passlist", &JobFields::passlist},
     {"literalist", &JobFields::literalist},
     {"oborotlist", &JobFields::oborotlist},
+    {"order", &JobFields::order},
+    {"leftout", &JobFields::leftout},
 };
 
 // Labels of the window: known by name, without a persisted property.

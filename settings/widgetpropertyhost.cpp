@@ -12,8 +12,9 @@
 
 namespace {
 
-// A list editor offers its lines as a QStringList property named "lines".
-bool HasLines(const QWidget* widget)
+// A list editor offers its lines as a QStringList property named "lines" (so does the order
+// of the scans that the plan view keeps, an object that is not a control).
+bool HasLines(const QObject* widget)
 {
     const int index = widget->metaObject()->indexOfProperty("lines");
     return index >= 0 && widget->metaObject()->property(index).userType() == QMetaType::QStringList;
@@ -72,7 +73,7 @@ bool WidgetPropertyHost::isWindow(const QString& control) const
     return control.compare(m_window->objectName(), Qt::CaseInsensitive) == 0;
 }
 
-QWidget* WidgetPropertyHost::find(const QString& control) const
+QObject* WidgetPropertyHost::find(const QString& control) const
 {
     if (control.isEmpty())
         return nullptr;
@@ -83,18 +84,24 @@ QWidget* WidgetPropertyHost::find(const QString& control) const
         if (child->objectName().compare(control, Qt::CaseInsensitive) == 0)
             return child;
     }
+    // Lines kept by an object of the window that is not a control.
+    const QList<QObject*> objects = m_window->findChildren<QObject*>();
+    for (QObject* child : objects) {
+        if (child->objectName().compare(control, Qt::CaseInsensitive) == 0 && HasLines(child))
+            return child;
+    }
     return nullptr;
 }
 
 QString WidgetPropertyHost::controlName(const QString& name) const
 {
-    const QWidget* widget = find(name);
+    const QObject* widget = find(name);
     return widget ? widget->objectName() : QString();
 }
 
 PropertyHost::Kind WidgetPropertyHost::propertyKind(const QString& control, const QString& property) const
 {
-    QWidget* widget = find(control);
+    QObject* widget = find(control);
     if (!widget)
         return Kind::None;
     if (widget == m_window)
@@ -112,7 +119,7 @@ PropertyHost::Kind WidgetPropertyHost::propertyKind(const QString& control, cons
 
 int WidgetPropertyHost::wholeNumber(const QString& control, const QString& property) const
 {
-    QWidget* widget = find(control);
+    QObject* widget = find(control);
     if (widget == m_window)
         return WindowGeometryValue(WindowRect(m_window), property);
     if (auto* box = qobject_cast<QCheckBox*>(widget))
@@ -124,7 +131,7 @@ int WidgetPropertyHost::wholeNumber(const QString& control, const QString& prope
 
 void WidgetPropertyHost::setWholeNumber(const QString& control, const QString& property, int value)
 {
-    QWidget* widget = find(control);
+    QObject* widget = find(control);
     if (widget == m_window) {
         // Left/Top place the window's frame, Width/Height size its client area; the window's
         // minimum size holds.
@@ -161,13 +168,13 @@ void WidgetPropertyHost::setText(const QString& control, const QString&, const Q
 
 QStringList WidgetPropertyHost::lines(const QString& control, const QString&) const
 {
-    const QWidget* editor = find(control);
+    const QObject* editor = find(control);
     return editor && HasLines(editor) ? editor->property("lines").toStringList() : QStringList();
 }
 
 void WidgetPropertyHost::setLines(const QString& control, const QString&, const QStringList& value)
 {
-    QWidget* editor = find(control);
+    QObject* editor = find(control);
     if (editor && HasLines(editor))
         editor->setProperty("lines", value);
 }

@@ -4,6 +4,7 @@
 
 #include "settings/settingsstore.h"
 
+class QObject;
 class QWidget;
 
 class WidgetPropertyHost : public PropertyHost {
@@ -24,6 +25,6 @@ public:
 
 private:
     bool isWindow(const QString& control) const;
-    QWidget* find(const QString& control) const;
+    QObject* find(const QString& control) const;
     QWidget* m_window;
 };

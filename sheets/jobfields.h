@@ -42,6 +42,11 @@ struct JobFields {
     QStringList literalist{QString()};
     QStringList oborotlist{QString()};
 
+    // The operator's order of the scans (file names): `order` the numbered ones in numbering
+    // order, `leftout` those left out of the plan. Both empty: the natural order.
+    QStringList order;
+    QStringList leftout;
+
     // The selected text of `rezhim`, empty when the index is outside its items.
     QString rezhimText() const;
 

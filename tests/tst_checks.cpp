@@ -21,6 +21,7 @@ QString KindName(Finding::Kind kind)
     case Finding::FirstSheetInvalid: return QStringLiteral("FirstSheetInvalid");
     case Finding::LastSheetInvalid: return QStringLiteral("LastSheetInvalid");
     case Finding::Completeness: return QStringLiteral("Completeness");
+    case Finding::OrderChanged: return QStringLiteral("OrderChanged");
     case Finding::EmptyFile: return QStringLiteral("EmptyFile");
     case Finding::NotAnImage: return QStringLiteral("NotAnImage");
     case Finding::Damaged: return QStringLiteral("Damaged");
