@@ -18,12 +18,16 @@
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"
 #include "plan/findings.h"
+#include "plan/naturalorder.h"
+#include "plan/planorder.h"
 #include "plan/planview.h"
 #include "plan/prepare.h"
+#include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"
 #include "sheets/sheetnames.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -93,6 +97,13 @@ QString helpText()
         "              — 0 или 1\n"
         "  номера листов: passlist (пропущенные), literalist (литерные), oborotlist (оборотные) — строка\n"
         "Значение берётся в точности как задано, с пробелами.\n"
+        "\n"
+        "order=ФАЙЛ — порядок сканов: текстовый файл UTF-8, по одному имени файла из папки\n"
+        "исходных файлов в строке (без папки), в порядке нумерации; пустые строки не в счёт.\n"
+        "Сканы, которых в нём нет, исключаются из плана и остаются в папке нетронутыми; prepare\n"
+        "называет их в стандартном потоке ошибок. Имя, названное дважды или не названное среди\n"
+        "сканов папки, — отказ (код 1). order= с пустым значением — естественный порядок.\n"
+        "Без order= действует порядок, заданный в окне (раздел order_Lines файла foliant.ini).\n"
         "\n"
         "Значения по умолчанию — как в окне программы; если в текущей папке есть foliant.ini,\n"
         "берутся сохранённые в нём значения, а аргументы заменяют их.\n"
@@ -191,8 +202,8 @@ const std::map<QString, Setter>& setters()
     return table;
 }
 
-// Design values, then foliant.ini of the working folder, then the arguments.
-bool readFields(const QStringList& assignments, JobFields& fields, QString* problem)
+// Design values, then foliant.ini of the working folder, then the NAME=VALUE arguments.
+bool readAssignments(const QStringList& assignments, JobFields& fields, QString* problem)
 {
     IniPropStorage store;
     if (QFileInfo::exists(store.fileName())) {
@@ -221,6 +232,46 @@ bool readFields(const QStringList& assignments, JobFields& fields, QString* prob
     return true;
 }
 
+// order=PATH: the order file against the source folder's scans (*problem names what is wrong);
+// an empty PATH is the natural order.
+bool readOrder(const QString& path, JobFields& fields, QString* problem)
+{
+    fields.order.clear();
+    fields.leftout.clear();
+    if (path.isEmpty())
+        return true;
+    QString listingProblem;
+    QStringList natural = ListSourceFiles(fields.front, fields.ext, nullptr, &listingProblem);
+    SortNaturally(natural);
+    PlanOrder order;
+    if (!ReadOrderFile(path, natural, &order, problem))
+        return false;
+    fields.order = order.numbered;
+    fields.leftout = order.leftOut;
+    return true;
+}
+
+// Design values, then foliant.ini of the working folder, then the arguments. An order file
+// (order=PATH) is read last, against the source folder that the fields name; *orderProblem
+// says why it is refused.
+bool readFields(QStringList assignments, JobFields& fields, QString* problem, QString* orderProblem)
+{
+    bool haveOrder = false;
+    QString orderPath;
+    for (int i = int(assignments.size()) - 1; i >= 0; --i) {
+        if (assignments.at(i).section(QLatin1Char('='), 0, 0).compare(QLatin1String("order"), Qt::CaseInsensitive) == 0
+            && assignments.at(i).contains(QLatin1Char('='))) {
+            if (!haveOrder)
+                orderPath = assignments.at(i).section(QLatin1Char('='), 1);
+            haveOrder = true;
+            assignments.removeAt(i);
+        }
+    }
+    if (!readAssignments(assignments, fields, problem))
+        return false;
+    return !haveOrder || readOrder(orderPath, fields, orderProblem);
+}
+
 // The warnings of the checks, one a line, to standard error.
 void reportFindings(const Findings& findings)
 {
@@ -228,6 +279,30 @@ void reportFindings(const Findings& findings)
     for (const QString& line : FindingLines(findings))
         lines.append(QStringLiteral("Предупреждение: ") + line);
     writeLines(stderr, lines);
+}
+
+// The scans left out of the plan, one a line, to standard error.
+void reportLeftOut(const Plan& plan)
+{
+    QStringList lines;
+    for (const QString& path : plan.leftOut)
+        lines.append(QStringLiteral("Исключён из плана, остаётся на месте: %1").arg(QDir::toNativeSeparators(path)));
+    writeLines(stderr, lines);
+}
+
+// The fields, or the exit code of a command line or an order file that is refused.
+bool commandFields(const QStringList& args, JobFields& fields, int* exitCode)
+{
+    QString problem, orderProblem;
+    if (readFields(args, fields, &problem, &orderProblem))
+        return true;
+    if (orderProblem.isEmpty()) {
+        *exitCode = usage(problem);
+    } else {
+        writeOut(stderr, orderProblem + QLatin1Char('\n'));
+        *exitCode = ExitNotice;
+    }
+    return false;
 }
 
 // Runs Prepare; on a notice or an error prints it and gives the exit code.
@@ -283,16 +358,16 @@ int runPrepare(QStringList args)
 {
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     JobFields fields;
-    QString problem;
-    if (!readFields(args, fields, &problem))
-        return usage(problem);
     int code = ExitOk;
+    if (!commandFields(args, fields, &code))
+        return code;
     if (!noUnfinishedJournal(force, &code))
         return code;
     Plan plan;
     if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
     writeLines(stdout, plan.viewLines());
+    reportLeftOut(plan);
     reportFindings(CheckPlan(plan, fields));
     return ExitOk;
 }
@@ -344,17 +419,17 @@ int runRename(QStringList args)
     const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     JobFields fields;
-    QString problem;
-    if (!readFields(args, fields, &problem))
-        return usage(problem);
+    int code = ExitOk;
+    if (!commandFields(args, fields, &code))
+        return code;
     if (!yes && !StdinIsTerminal())
         return usage(noTerminal());
-    int code = ExitOk;
     if (!noUnfinishedJournal(force, &code))
         return code;
     Plan plan;
     if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
+    reportLeftOut(plan);
     const Findings findings = CheckPlan(plan, fields);
     reportFindings(findings);
     if (!findings.isEmpty() && !force) {

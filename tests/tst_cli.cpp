@@ -54,6 +54,9 @@ private slots:
     void renameAsksOnTerminal();
     void warnings_data();
     void warnings();
+    void orderRefused_data();
+    void orderRefused();
+    void orderFileAndSettings();
 };
 
 void TestCli::prepareWorkedExample()
@@ -244,3 +247,73 @@ void TestCli::warnings()
 
 QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"
+
+static void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void TestCli::orderRefused_data()
+{
+    QTest::addColumn<QByteArray>("order");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("a name twice") << QByteArray("IMG_2.JPG\nIMG_1.JPG\nIMG_2.JPG\n")
+                                  << "Скан «IMG_2.JPG» назван в порядке дважды. Исправьте файл порядка.\n";
+    QTest::newRow("no such scan") << QByteArray("IMG_1.JPG\nIMG_4.JPG\n")
+                                  << "В папке исходных файлов нет скана «IMG_4.JPG», названного в порядке. "
+                                     "Исправьте файл порядка.\n";
+}
+
+void TestCli::orderRefused()
+{
+    QFETCH(QByteArray, order);
+    QFETCH(QString, err);
+    WorkingFolder work;
+    work.addScans(3);
+    writeFile(QStringLiteral("order.txt"), order);
+    for (const QStringList& args : {QStringList{"prepare", "order=order.txt"}, QStringList{"rename", "--yes", "order=order.txt"}}) {
+        const Run r = cli(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, err);
+        QCOMPARE(r.out, QString());
+    }
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 3);
+}
+
+void TestCli::orderFileAndSettings()
+{
+    WorkingFolder work;
+    work.addScans(4);
+    const QString s(QDir::separator());
+    const QStringList fields{"fond=1", "vidnum=1", "lzok=0", "isPrefix=0", "isOpic=0", "isDelo=0"};
+    // The window's order in foliant.ini: a rescan third, one scan left out, a name now gone.
+    writeFile(QStringLiteral("foliant.ini"), "[TApplication.Form1.order_Lines]\r\nCount=4\r\nItem0=IMG_1.JPG\r\n"
+                                             "Item1=IMG_2.JPG\r\nItem2=IMG_4.JPG\r\nItem3=IMG_9.JPG\r\n\r\n"
+                                             "[TApplication.Form1.leftout_Lines]\r\nCount=1\r\nItem0=IMG_3.JPG\r\n");
+    Run r = cli(QStringList{"prepare"} + fields);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, "FRONT" + s + "IMG_1.JPG <=> Д_1_0_1.JPG\nFRONT" + s + "IMG_2.JPG <=> Д_1_1_1.JPG\nFRONT" + s
+                 + "IMG_4.JPG <=> Д_1_2_1.JPG\n");
+    QVERIFY2(r.err.startsWith("Исключён из плана, остаётся на месте: FRONT" + s + "IMG_3.JPG\nПредупреждение: "),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("«IMG_9.JPG»")), qPrintable(r.err));
+    // order= with an empty value: the natural order.
+    r = cli(QStringList{"prepare", "order="} + fields);
+    QCOMPARE(r.out.count(QStringLiteral(" <=> ")), 4);
+    QCOMPARE(r.err, QString());
+
+    // An order file: the scans it names, in its order; the others stay where they are. Undo
+    // brings everything back.
+    writeFile(QStringLiteral("order.txt"), "IMG_1.JPG\r\nIMG_4.JPG\r\n\r\nIMG_2.JPG\r\n");
+    r = cli(QStringList{"rename", "--yes", "order=order.txt"} + fields);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, "Исключён из плана, остаётся на месте: FRONT" + s + "IMG_3.JPG\n");
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files), QStringList{"IMG_3.JPG"});
+    QCOMPARE(QDir(QStringLiteral("Д_1")).entryList(QDir::Files),
+             (QStringList{"Д_1_0_1.JPG", "Д_1_1_1.JPG", "Д_1_2_1.JPG"}));
+    r = cli({"undo", "--yes"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 4);
+}
