@@ -64,6 +64,7 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->selectFront, &QPushButton::clicked, this, &TForm1::selectFrontClick);
     connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
+    connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged);
     setUpKeyboardAndDrops();
     m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, &m_plan,
                               [this] { return jobFields(); });
@@ -280,6 +281,9 @@ JobFields TForm1::jobFields() const
     f.passlist = ui->passlist->lines();
     f.literalist = ui->literalist->lines();
     f.oborotlist = ui->oborotlist->lines();
+    const PlanOrder order = ui->Table->order();
+    f.order = order.numbered;
+    f.leftout = order.leftOut;
     return f;
 }
 
@@ -346,14 +350,25 @@ void TForm1::creatorClick()
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
         return;
-    ui->Table->clear();
-    ui->Table->appendLines(result.plan.viewLines());
+    showPrepared(result);
+}
+
+void TForm1::showPrepared(const PrepareResult& result)
+{
+    ui->Table->showPlan(result.plan);
     m_plan = result.plan;
     m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
     else if (result.kind == PrepareResult::Error)
         ShowNotice(DialogCaption(), result.message, DialogKind::Error, DialogButtons::Ok);
+}
+
+void TForm1::planOrderChanged()
+{
+    if (m_fileJob->isRunning())
+        return;
+    showPrepared(Prepare(jobFields()));
 }
 
 void TForm1::renamerClick()
@@ -485,6 +500,8 @@ void TForm1::showPlanMenu(const QPoint& position)
 {
     std::unique_ptr<QMenu> menu(ui->Table->createStandardContextMenu(position));
     menu->addSeparator();
+    menu->addActions(ui->Table->orderActions());
+    menu->addSeparator();
     menu->addAction(m_undoAction);
     m_undoAction->setEnabled(QFileInfo::exists(JournalFileName()));
     menu->exec(ui->Table->viewport()->mapToGlobal(position));
@@ -510,6 +527,7 @@ void TForm1::cleanClick()
                    DialogButtons::Ok);
 
     ui->Table->clear();
+    ui->Table->setOrder(PlanOrder()); // the order belongs to the unit (kept in its backup)
     m_plan.clear();
     ui->oborotlist->clearLines();
     ui->literalist->clearLines();

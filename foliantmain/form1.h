@@ -20,6 +20,7 @@ class PlanReview;
 class FileJob;
 class QAction;
 struct RenameResult;
+struct PrepareResult;
 
 namespace Ui {
 class TForm1;
@@ -100,6 +101,9 @@ private:
     // the view keeps when only the certifying-sheet file is missing.
     void showRenameOutcome(const RenameResult& result, const QStringList& certificate);
     void showPlanMenu(const QPoint& position);
+    // The operator changed the order of the scans in the plan view: plan anew at once.
+    void planOrderChanged();
+    void showPrepared(const PrepareResult& result);
     FileJob* m_fileJob = nullptr;
     QAction* m_undoAction = nullptr;
     Plan m_plan;
