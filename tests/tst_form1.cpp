@@ -13,7 +13,9 @@
 #include "foliantmain/plantable.h"
 #include "foliantmain/tooltipswitch.h"
 #include "plan/prepare.h"
+#include "settings/inifile.h"
 #include "settings/jobfieldshost.h"
+#include "settings/widgetpropertyhost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,6 +77,7 @@ private slots:
     void rename();
     void newJob_data();
     void newJob();
+    void orderEditedInPlanView();
     void doubleClickOpens_data();
     void doubleClickOpens();
     void planViewKeysOpen_data();
@@ -1090,4 +1093,63 @@ void TestForm1::unwritableSettingsAtClose()
 }
 
 QTEST_MAIN(TestForm1)
+void TestForm1::orderEditedInPlanView()
+{
+    WorkingFolder folder;
+    folder.addScans(4);
+    setStemFields();
+    QMap<QString, QByteArray> scans;
+    for (int i = 1; i <= 4; ++i) {
+        QFile file(QString("FRONT/IMG_%1.JPG").arg(i));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        scans.insert(file.fileName(), file.readAll());
+    }
+    form->creatorClick();
+    const auto names = [this] {
+        QStringList lines;
+        for (int i = 0; i < table()->lineCount() && table()->lineText(i).contains(PlanSeparator()); ++i)
+            lines << QFileInfo(SourcePathOfPlanLine(table()->lineText(i))).fileName() + " "
+                    + table()->lineText(i).section(PlanSeparator(), 1).remove("АРХ_Д_12_3_45_");
+        return lines;
+    };
+    QCOMPARE(names(), (QStringList{"IMG_1.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_3.JPG 1~2_3.JPG",
+                                   "IMG_4.JPG 2~лз_3.JPG"}));
+
+    // Alt+↓ on the second line, Del on the first: the names follow at once.
+    table()->setFocus();
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(names(), (QStringList{"IMG_1.JPG 0_1.JPG", "IMG_3.JPG 0~1_3.JPG", "IMG_2.JPG 1~2_3.JPG",
+                                   "IMG_4.JPG 2~лз_3.JPG"}));
+    QCOMPARE(table()->caretLine(), 2); // the moved line stays the current one
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(0)));
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
+    QVERIFY(table()->lineText(3).startsWith("FRONT" + QString(QDir::separator()) + "IMG_1.JPG "));
+    QVERIFY(!table()->lineText(3).contains(PlanSeparator()));
+    QCOMPARE(form->plan().entries.size(), 3);
+    QVERIFY(form->plan().certificate.contains("В электронной копии дела файлов: 3 объёмом 300 байт"));
+
+    // The order is kept with the fields.
+    QVERIFY(form->IniPropStorage1.save(WidgetPropertyHost(form.get())));
+    IniFile ini;
+    QVERIFY(ini.load("foliant.ini"));
+    QCOMPARE(ini.value("TApplication.Form1.order_Lines", "Count"), QString("3"));
+    QCOMPARE(ini.value("TApplication.Form1.order_Lines", "Item0"), QString("IMG_3.JPG"));
+    QCOMPARE(ini.value("TApplication.Form1.leftout_Lines", "Item0"), QString("IMG_1.JPG"));
+
+    // Rename carries out the edited plan; the left-out scan stays where it was.
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QCOMPARE(shown.last().message, RenameSucceededMessage());
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files), QStringList{"IMG_1.JPG"});
+    const QMap<QString, QString> renamed{{"АРХ_Д_12_3_45/АРХ_Д_12_3_45_0_1.JPG", "FRONT/IMG_3.JPG"},
+                                         {"АРХ_Д_12_3_45/АРХ_Д_12_3_45_0~1_3.JPG", "FRONT/IMG_2.JPG"},
+                                         {"АРХ_Д_12_3_45/АРХ_Д_12_3_45_1~лз_3.JPG", "FRONT/IMG_4.JPG"}};
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+        QFile file(it.key());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
+        QCOMPARE(file.readAll(), scans.value(it.value()));
+    }
+}
+
 #include "tst_form1.moc"
