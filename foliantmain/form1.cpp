@@ -403,6 +403,10 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
 {
     PlanTable* table = ui->Table;
     QProgressBar* bar = ui->ProgressBar1;
+    // Every scan of the plan is done: its order must not number the next unit's scans.
+    if (result.kind == RenameResult::Succeeded || result.kind == RenameResult::CertificateNotWritten
+        || result.kind == RenameResult::ManifestNotWritten)
+        table->setOrder(PlanOrder());
     switch (result.kind) {
     case RenameResult::Succeeded:
         bar->setValue(bar->maximum());

@@ -19,7 +19,7 @@
 namespace {
 
 const QColor kFlagged(255, 214, 153);
-const QColor kMovedBar(52, 120, 246);
+const QColor kMovedBar(20, 80, 220);
 constexpr int kMovedBarWidth = 4;
 
 QString LeftOutLine(const QString& source)
@@ -486,8 +486,6 @@ void PlanTable::paintEvent(QPaintEvent* event)
                 painter.fillRect(line, kFlagged);
             if (row == caret)
                 painter.fillRect(line, current);
-            if (m_moved.contains(row))
-                painter.fillRect(QRectF(0, area.top(), kMovedBarWidth, area.height()), kMovedBar);
         }
     }
     QPlainTextEdit::paintEvent(event);
@@ -500,6 +498,17 @@ void PlanTable::paintEvent(QPaintEvent* event)
         pen.setWidth(1);
         painter.setPen(pen);
         painter.drawRect(QRectF(0.5, area.top() + 0.5, width - 1.0, area.height() - 1.0));
+    }
+    if (!m_moved.isEmpty()) {
+        // Over the frame of the current line, in the margin left of the text.
+        const QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF area = blockBoundingGeometry(block).translated(offset);
+            if (area.top() > event->rect().bottom())
+                break;
+            if (m_moved.contains(block.blockNumber()))
+                painter.fillRect(QRectF(0, area.top(), kMovedBarWidth, area.height()), kMovedBar);
+        }
     }
     if (m_dragging && m_dropRow >= 0) {
         // Where the dragged lines will go.

@@ -1142,6 +1142,7 @@ void TestForm1::orderEditedInPlanView()
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
     QCOMPARE(shown.last().message, RenameSucceededMessage());
     QCOMPARE(QDir("FRONT").entryList(QDir::Files), QStringList{"IMG_1.JPG"});
+    QVERIFY(table()->order().isNatural()); // done: it must not number the next unit's scans
     const QMap<QString, QString> renamed{{"АРХ_Д_12_3_45/АРХ_Д_12_3_45_0_1.JPG", "FRONT/IMG_3.JPG"},
                                          {"АРХ_Д_12_3_45/АРХ_Д_12_3_45_0~1_3.JPG", "FRONT/IMG_2.JPG"},
                                          {"АРХ_Д_12_3_45/АРХ_Д_12_3_45_1~лз_3.JPG", "FRONT/IMG_4.JPG"}};
