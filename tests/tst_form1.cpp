@@ -555,6 +555,18 @@ void TestForm1::planTableLines()
     QCOMPARE(view.lineCount(), 5001);
     QCOMPARE(view.lineText(4999), many.last());
     QCOMPARE(view.lineText(5000), QString("tail"));
+
+    // Marking every line lays out none of the lines out of sight (a mark on each keystroke).
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QHash<int, QString> marks;
+    for (int i = 0; i < 5000; ++i)
+        marks.insert(i, QString("reason"));
+    view.setLineMarks(marks);
+    QCOMPARE(view.lineMarks().size(), 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.document()->findBlockByNumber(4000).layout()->lineCount(), 0);
 }
 
 void TestForm1::toolTipSwitch()
