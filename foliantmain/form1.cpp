@@ -579,7 +579,10 @@ void TForm1::TableDblClick()
 {
     // The source of the plan line under the caret, from the plan itself (the block has none).
     const int line = ui->Table->caretLine();
-    const QString path = line >= 0 && line < m_plan.entries.size() ? m_plan.entries.at(line).source : QString();
+    const int numbered = int(m_plan.entries.size());
+    QString path = line >= 0 && line < numbered ? m_plan.entries.at(line).source : QString();
+    if (line >= numbered)
+        path = m_plan.leftOut.value(line - numbered); // a scan left out of the plan, shown below it
     if (path.isEmpty() || !fileOpener)
         return;
     if (!QFileInfo::exists(path) || !fileOpener(path))

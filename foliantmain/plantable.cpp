@@ -1,5 +1,7 @@
 #include "foliantmain/plantable.h"
 
+#include "foliantmain/dialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
@@ -318,7 +320,7 @@ void PlanTable::askPlaceAndPut()
         return;
     bool ok = false;
     const int place = QInputDialog::getInt(
-        this, QStringLiteral(" ФОЛИАНТ"),
+        this, DialogCaption(),
         QStringLiteral("Поставить %1 перед сканом номер (1–%2; %3 — в конец):")
             .arg(names.size() == 1 ? QStringLiteral("скан «%1»").arg(names.first())
                                    : QStringLiteral("выбранные сканы (%1)").arg(names.size()))

@@ -1149,6 +1149,18 @@ void TestForm1::orderEditedInPlanView()
     QCOMPARE(ini.value("TApplication.Form1.order_Lines", "Count"), QString("3"));
     QCOMPARE(ini.value("TApplication.Form1.order_Lines", "Item0"), QString("IMG_3.JPG"));
     QCOMPARE(ini.value("TApplication.Form1.leftout_Lines", "Item0"), QString("IMG_1.JPG"));
+    // … and comes back with them: the next start plans the same.
+    form.reset();
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->creatorClick();
+    QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
+    QStringList opened;
+    recordOpenedFiles(opened);
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(3)));
+    form->TableDblClick(); // the left-out scan can be looked at too
+    QCOMPARE(opened, QStringList{"FRONT" + QString(QDir::separator()) + "IMG_1.JPG"});
 
     // Rename carries out the edited plan; the left-out scan stays where it was.
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
