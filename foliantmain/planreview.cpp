@@ -184,7 +184,13 @@ void PlanReview::showSelected()
     if (m_panel->isHidden())
         return;
     const int line = m_table->caretLine();
-    if (line < 0 || line >= m_plan->entries.size()) {
+    const int numbered = int(m_plan->entries.size());
+    if (line >= numbered && line - numbered < m_plan->leftOut.size()) {
+        // A scan left out of the plan, shown below it.
+        m_panel->showScan(m_plan->leftOut.at(line - numbered), QString());
+        return;
+    }
+    if (line < 0 || line >= numbered) {
         m_panel->showScan(QString(), QString());
         return;
     }
