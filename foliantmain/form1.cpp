@@ -366,7 +366,8 @@ void TForm1::showPrepared(const PrepareResult& result)
 
 void TForm1::planOrderChanged()
 {
-    if (m_fileJob->isRunning())
+    // As Prepare: an interrupted Rename is finished or undone first, never numbered anew.
+    if (!settleUnfinishedJournal())
         return;
     showPrepared(Prepare(jobFields()));
 }
