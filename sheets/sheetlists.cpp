@@ -13,7 +13,7 @@ QString InvalidIntegerMessage(const QString& text)
     return QStringLiteral("\"%1\" is an invalid integer").arg(text);
 }
 
-bool ReadWholeNumber(const QString& text, int* value)
+static bool readWholeNumber(QStringView text, int* value)
 {
     int pos = 0;
     bool negative = false;
@@ -40,12 +40,37 @@ bool ReadWholeNumber(const QString& text, int* value)
     return true;
 }
 
-static int readBound(const QString& text)
+bool ReadWholeNumber(const QString& text, int* value)
+{
+    return readWholeNumber(QStringView(text), value);
+}
+
+static int readBound(QStringView text)
 {
     int value = 0;
-    if (!ReadWholeNumber(text, &value))
-        throw SheetListError(InvalidIntegerMessage(text));
+    if (!readWholeNumber(text, &value))
+        throw SheetListError(InvalidIntegerMessage(text.toString()));
     return value;
+}
+
+// Calls `element` with each element of a text split at spaces, empty ones left out, without
+// making a string of each.
+template <typename F>
+static void forEachElement(const QString& text, F element)
+{
+    const QChar* data = text.constData();
+    const int size = int(text.size());
+    int start = 0;
+    while (start < size) {
+        while (start < size && data[start] == QLatin1Char(' '))
+            ++start;
+        int end = start;
+        while (end < size && data[end] != QLatin1Char(' '))
+            ++end;
+        if (end > start)
+            element(QStringView(data + start, end - start));
+        start = end;
+    }
 }
 
 QString Convertpasslist(const QString& typed)
@@ -77,8 +102,8 @@ QString Convertpasslist(const QString& typed)
     int start = 0;
     for (int space = text.indexOf(QLatin1Char(' ')); space >= 0;
          start = space + 1, space = text.indexOf(QLatin1Char(' '), start)) {
-        const QString element = text.mid(start, space - start);
-        const int dash = element.indexOf(QLatin1Char('-'));
+        const QStringView element = QStringView(text).mid(start, space - start);
+        const int dash = int(element.indexOf(QLatin1Char('-')));
         if (dash < 0) {
             output += element;
             output += QLatin1Char(' ');
@@ -93,7 +118,7 @@ QString Convertpasslist(const QString& typed)
             throw SheetListError(
                 QStringLiteral("Диапазон «%1» слишком длинный: в нём %2 номеров, а нумерация дела "
                                "охватывает не больше %3 листов. Проверьте список листов.")
-                    .arg(element).arg(count).arg(SheetSpan + 1));
+                    .arg(element.toString()).arg(count).arg(SheetSpan + 1));
         }
         expanded += count;
         if (expanded > MaxRangeNumbers) {
@@ -127,14 +152,8 @@ int FirstSheetNumber(const QString& listText)
     return value;
 }
 
-// The elements of a normal form that are not empty, in order.
-static QStringList elementsOf(const QString& normalForm)
-{
-    return normalForm.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 // A plain sheet number written without sign and leading zeros.
-static bool plainNumber(const QString& element, int* value)
+static bool plainNumber(QStringView element, int* value)
 {
     if (element.isEmpty() || element.size() > 10)
         return false;
@@ -144,7 +163,7 @@ static bool plainNumber(const QString& element, int* value)
     }
     if (element.size() > 1 && element.at(0) == QLatin1Char('0'))
         return false;
-    return ReadWholeNumber(element, value);
+    return readWholeNumber(element, value);
 }
 
 void Addlists(QString missing, QString lettered, const QString& listText,
@@ -154,30 +173,36 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     const int last = int(qMin<qint64>(qint64(first) + SheetSpan, INT_MAX));
 
     // How many lettered sheets follow each number of the span.
-    QHash<int, int> letteredCount;
-    for (const QString& element : elementsOf(lettered)) {
+    QVector<int> letteredCount(last - first + 1, 0);
+    int letteredTotal = 0;
+    forEachElement(lettered, [&](QStringView element) {
         int n = 0;
-        if (plainNumber(element, &n) && n >= first && n <= last)
-            ++letteredCount[n];
-    }
-    for (auto it = letteredCount.cbegin(); it != letteredCount.cend(); ++it) {
-        if (it.value() > MaxLetteredPerSheet) {
+        if (plainNumber(element, &n) && n >= first && n <= last) {
+            ++letteredCount[n - first];
+            ++letteredTotal;
+        }
+    });
+    for (int i = 0; i < letteredCount.size(); ++i) {
+        if (letteredCount.at(i) > MaxLetteredPerSheet) {
             throw SheetListError(
                 QStringLiteral("Для листа %1 указано %2 литерных листов, а буквенных обозначений "
                                "хватает только на %3 (от «а» до «яя»). Проверьте список литерных листов.")
-                    .arg(it.key()).arg(it.value()).arg(MaxLetteredPerSheet));
+                    .arg(first + i).arg(letteredCount.at(i)).arg(MaxLetteredPerSheet));
         }
     }
 
     QStringList labels;
-    labels.reserve(last - first + 1 + letteredCount.size());
+    labels.reserve(last - first + 1 + letteredTotal);
     QString madeLettered;
+    QVector<QString> suffixes; // the letter suffixes, made once
     for (qint64 n = first; n <= last; ++n) {
         const QString number = QString::number(n);
         labels.append(number);
-        const int count = letteredCount.value(int(n));
+        const int count = letteredCount.at(int(n - first));
+        while (suffixes.size() < count)
+            suffixes.append(LetterSuffix(int(suffixes.size())));
         for (int k = 0; k < count; ++k) {
-            const QString label = number + LetterSuffix(k);
+            const QString label = number + suffixes.at(k);
             labels.append(label);
             madeLettered += label;
             madeLettered += QLatin1Char(' ');
@@ -185,17 +210,22 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     }
 
     // Missing elements remove the label equal to them, once.
-    QHash<QString, int> position;
-    position.reserve(labels.size());
-    for (int i = 0; i < labels.size(); ++i)
-        position.insert(labels.at(i), i);
     QVector<bool> removed(labels.size(), false);
-    for (const QString& element : elementsOf(missing)) {
-        const auto it = position.find(element);
-        if (it != position.end()) {
-            removed[it.value()] = true;
-            position.erase(it);
-        }
+    if (!missing.trimmed().isEmpty()) {
+        QHash<QString, int> position;
+        position.reserve(labels.size());
+        for (int i = 0; i < labels.size(); ++i)
+            position.insert(labels.at(i), i);
+        QString key;
+        forEachElement(missing, [&](QStringView element) {
+            key.resize(0);
+            key.append(element.data(), int(element.size()));
+            const auto it = position.find(key);
+            if (it != position.end()) {
+                removed[it.value()] = true;
+                position.erase(it);
+            }
+        });
     }
 
     QString result;
@@ -212,9 +242,23 @@ void Addlists(QString missing, QString lettered, const QString& listText,
 
 QString FormatSheetList(const QString& text)
 {
-    QString s = text;
-    s.replace(QStringLiteral(", "), QStringLiteral(" "));
-    s.replace(QLatin1Char(','), QLatin1Char(' '));
-    const QStringList items = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return items.join(QStringLiteral(", "));
+    // Commas and spaces both part the items.
+    QString out;
+    out.reserve(text.size() * 2);
+    const QChar* data = text.constData();
+    const int size = int(text.size());
+    for (int start = 0; start < size;) {
+        while (start < size && (data[start] == QLatin1Char(' ') || data[start] == QLatin1Char(',')))
+            ++start;
+        int end = start;
+        while (end < size && data[end] != QLatin1Char(' ') && data[end] != QLatin1Char(','))
+            ++end;
+        if (end > start) {
+            if (!out.isEmpty())
+                out += QStringLiteral(", ");
+            out.append(data + start, end - start);
+        }
+        start = end;
+    }
+    return out;
 }
