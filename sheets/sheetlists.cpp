@@ -1,6 +1,7 @@
 #include "sheets/sheetlists.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -98,6 +99,7 @@ QString Convertpasslist(const QString& typed)
     text.append(QLatin1Char(' '));
 
     QString output(QLatin1Char(' '));
+    output.reserve(text.size() + 1); // grows further only for ranges
     qint64 expanded = 0; // numbers the ranges stood for so far
     int start = 0;
     for (int space = text.indexOf(QLatin1Char(' ')); space >= 0;
@@ -191,50 +193,38 @@ void Addlists(QString missing, QString lettered, const QString& listText,
         }
     }
 
-    QStringList labels;
-    labels.reserve(last - first + 1 + letteredTotal);
+    // Missing elements remove the label equal to them; labels are all different, so each goes
+    // at most once.
+    QSet<QString> removed;
+    forEachElement(missing, [&](QStringView element) { removed.insert(element.toString()); });
+
+    // The labels are written straight into the sequence, none kept as a string of its own.
+    QString result;
+    result.reserve(int(qMin<qint64>(INT_MAX / 4, qint64(last - first + 1) * 6 + qint64(letteredTotal) * 8)));
     QString madeLettered;
+    madeLettered.reserve(letteredTotal * 8);
     QVector<QString> suffixes; // the letter suffixes, made once
+    QString label;
     for (qint64 n = first; n <= last; ++n) {
         const QString number = QString::number(n);
-        labels.append(number);
+        if (removed.isEmpty() || !removed.contains(number)) {
+            result += number;
+            result += QLatin1Char(' ');
+        }
         const int count = letteredCount.at(int(n - first));
         while (suffixes.size() < count)
             suffixes.append(LetterSuffix(int(suffixes.size())));
         for (int k = 0; k < count; ++k) {
-            const QString label = number + suffixes.at(k);
-            labels.append(label);
+            label.resize(0);
+            label += number;
+            label += suffixes.at(k);
             madeLettered += label;
             madeLettered += QLatin1Char(' ');
-        }
-    }
-
-    // Missing elements remove the label equal to them, once.
-    QVector<bool> removed(labels.size(), false);
-    if (!missing.trimmed().isEmpty()) {
-        QHash<QString, int> position;
-        position.reserve(labels.size());
-        for (int i = 0; i < labels.size(); ++i)
-            position.insert(labels.at(i), i);
-        QString key;
-        forEachElement(missing, [&](QStringView element) {
-            key.resize(0);
-            key.append(element.data(), int(element.size()));
-            const auto it = position.find(key);
-            if (it != position.end()) {
-                removed[it.value()] = true;
-                position.erase(it);
+            if (removed.isEmpty() || !removed.contains(label)) {
+                result += label;
+                result += QLatin1Char(' ');
             }
-        });
-    }
-
-    QString result;
-    result.reserve(labels.size() * 6);
-    for (int i = 0; i < labels.size(); ++i) {
-        if (removed.at(i))
-            continue;
-        result += labels.at(i);
-        result += QLatin1Char(' ');
+        }
     }
     letteredLabels = madeLettered;
     sequence = result;
