@@ -40,8 +40,8 @@ public:
     QString errorString() const;
     // The size of the open file as the system gives it now; -1 when it cannot say.
     qint64 size();
-    // Reads up to len bytes at offset, fewer only at the end of the file; the count read, -1 on
-    // an error.
+    // Reads up to len bytes at offset in one call (a regular file gives fewer only at its end);
+    // the count read, -1 on an error.
     qint64 readAt(qint64 offset, char* data, qint64 len);
 
 private:

@@ -79,18 +79,15 @@ qint64 ScanFile::readAt(qint64 offset, char* data, qint64 len)
 {
     if (m_fd < 0)
         return -1;
-    qint64 done = 0;
-    while (done < len) {
-        const ssize_t n = ::pread(m_fd, data + done, size_t(len - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            m_error = qt_error_string(errno);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
+    // A regular file gives fewer bytes than asked only at its end: one call is enough, and the
+    // end of a small file read whole costs no second call.
+    ssize_t n;
+    do {
+        n = ::pread(m_fd, data, size_t(len), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        m_error = qt_error_string(errno);
+        return -1;
     }
-    return done;
+    return qint64(n);
 }
