@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <climits>
+#include <cstring>
 
 const QString SheetLetters = QStringLiteral("абвгдежзиклмнопрстуфхцчшщыэюя");
 
@@ -74,32 +75,66 @@ static void forEachElement(const QString& text, F element)
     }
 }
 
+// Appends pieces to a string through a pointer into it: the string grows now and then, not
+// with a call per piece. finish() cuts it to what was written.
+class TextWriter {
+public:
+    explicit TextWriter(QString& out) : m_out(out), m_length(int(out.size())) { m_data = m_out.data(); }
+    void put(const QChar* piece, int n)
+    {
+        if (m_length + n > m_out.size()) {
+            m_out.resize(qMax(m_length + n, int(qMin<qint64>(INT_MAX / 2, qint64(m_out.size()) * 2 + 64))));
+            m_data = m_out.data();
+        }
+        std::memcpy(static_cast<void*>(m_data + m_length), piece, size_t(n) * sizeof(QChar));
+        m_length += n;
+    }
+    void put(QStringView piece) { put(piece.data(), int(piece.size())); }
+    void put(QChar c) { put(&c, 1); }
+    void finish() { m_out.resize(m_length); }
+
+private:
+    QString& m_out;
+    QChar* m_data;
+    int m_length;
+};
+
 QString Convertpasslist(const QString& typed)
 {
     // A run of commas followed by a space is one separator with that space; any other comma is
     // a separator of its own.
     QString text;
     text.reserve(typed.size() + 1);
-    for (int i = 0; i < typed.size(); ++i) {
-        if (typed.at(i) != QLatin1Char(',')) {
-            text.append(typed.at(i));
-            continue;
+    {
+        TextWriter out(text);
+        const QChar* data = typed.constData();
+        const int size = int(typed.size());
+        for (int i = 0; i < size;) {
+            int j = i;
+            while (j < size && data[j] != QLatin1Char(','))
+                ++j;
+            out.put(data + i, j - i); // up to the next comma at once
+            if (j == size)
+                break;
+            i = j;
+            while (j < size && data[j] == QLatin1Char(','))
+                ++j;
+            if (j < size && data[j] == QLatin1Char(' ')) {
+                out.put(QLatin1Char(' '));
+                i = j + 1; // the space is consumed with the commas
+            } else {
+                for (; i < j; ++i)
+                    out.put(QLatin1Char(' '));
+            }
         }
-        int j = i;
-        while (j < typed.size() && typed.at(j) == QLatin1Char(','))
-            ++j;
-        if (j < typed.size() && typed.at(j) == QLatin1Char(' ')) {
-            text.append(QLatin1Char(' '));
-            i = j; // the space is consumed with the commas
-        } else {
-            text.append(QString(j - i, QLatin1Char(' ')));
-            i = j - 1;
-        }
+        out.put(QLatin1Char(' '));
+        out.finish();
     }
-    text.append(QLatin1Char(' '));
 
-    QString output(QLatin1Char(' '));
+    QString output;
     output.reserve(text.size() + 1); // grows further only for ranges
+    TextWriter out(output);
+    out.put(QLatin1Char(' '));
     qint64 expanded = 0; // numbers the ranges stood for so far
     int start = 0;
     for (int space = text.indexOf(QLatin1Char(' ')); space >= 0;
@@ -107,8 +142,8 @@ QString Convertpasslist(const QString& typed)
         const QStringView element = QStringView(text).mid(start, space - start);
         const int dash = int(element.indexOf(QLatin1Char('-')));
         if (dash < 0) {
-            output += element;
-            output += QLatin1Char(' ');
+            out.put(element);
+            out.put(QLatin1Char(' '));
             continue;
         }
         const int lower = readBound(element.left(dash));
@@ -130,10 +165,11 @@ QString Convertpasslist(const QString& typed)
                     .arg(MaxRangeNumbers));
         }
         for (qint64 n = lower; n <= upper; ++n) {
-            output += QString::number(n);
-            output += QLatin1Char(' ');
+            out.put(QString::number(n));
+            out.put(QLatin1Char(' '));
         }
     }
+    out.finish();
     return output;
 }
 
@@ -203,29 +239,35 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     result.reserve(int(qMin<qint64>(INT_MAX / 4, qint64(last - first + 1) * 6 + qint64(letteredTotal) * 8)));
     QString madeLettered;
     madeLettered.reserve(letteredTotal * 8);
+    TextWriter sequenceOut(result);
+    TextWriter letteredOut(madeLettered);
     QVector<QString> suffixes; // the letter suffixes, made once
     QString label;
     for (qint64 n = first; n <= last; ++n) {
         const QString number = QString::number(n);
         if (removed.isEmpty() || !removed.contains(number)) {
-            result += number;
-            result += QLatin1Char(' ');
+            sequenceOut.put(number);
+            sequenceOut.put(QLatin1Char(' '));
         }
         const int count = letteredCount.at(int(n - first));
         while (suffixes.size() < count)
             suffixes.append(LetterSuffix(int(suffixes.size())));
         for (int k = 0; k < count; ++k) {
-            label.resize(0);
-            label += number;
-            label += suffixes.at(k);
-            madeLettered += label;
-            madeLettered += QLatin1Char(' ');
-            if (removed.isEmpty() || !removed.contains(label)) {
-                result += label;
-                result += QLatin1Char(' ');
+            letteredOut.put(number);
+            letteredOut.put(suffixes.at(k));
+            letteredOut.put(QLatin1Char(' '));
+            if (!removed.isEmpty()) {
+                label = number + suffixes.at(k);
+                if (removed.contains(label))
+                    continue;
             }
+            sequenceOut.put(number);
+            sequenceOut.put(suffixes.at(k));
+            sequenceOut.put(QLatin1Char(' '));
         }
     }
+    sequenceOut.finish();
+    letteredOut.finish();
     letteredLabels = madeLettered;
     sequence = result;
 }
