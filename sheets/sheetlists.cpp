@@ -83,7 +83,11 @@ public:
     void put(const QChar* piece, int n)
     {
         if (m_length + n > m_out.size()) {
-            m_out.resize(qMax(m_length + n, int(qMin<qint64>(INT_MAX / 2, qint64(m_out.size()) * 2 + 64))));
+            // Doubling, but never past the room reserved while what is needed fits in it.
+            qint64 grown = qMax<qint64>(m_length + n, qMin<qint64>(INT_MAX / 2, qint64(m_out.size()) * 2 + 64));
+            if (m_length + n <= m_out.capacity())
+                grown = qMin<qint64>(grown, m_out.capacity());
+            m_out.resize(int(grown));
             m_data = m_out.data();
         }
         std::memcpy(static_cast<void*>(m_data + m_length), piece, size_t(n) * sizeof(QChar));
