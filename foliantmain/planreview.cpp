@@ -5,7 +5,6 @@
 #include "foliantmain/plantable.h"
 #include "foliantmain/scanpreview.h"
 #include "plan/plan.h"
-#include "plan/sourcefiles.h"
 #include "sheets/sheetnames.h"
 
 #include <QCheckBox>
@@ -138,10 +137,6 @@ bool PlanReview::confirmRename()
 {
     if (!havePlan())
         return true;
-    // The scans are read again only when the folder no longer lists them as Prepare did.
-    const JobFields fields = m_fields();
-    if (!SourcesUnchanged(*m_plan, fields.front, fields.ext))
-        m_scanFindings = CheckScans(*m_plan, fields.ext);
     refresh();
     if (m_shown.isEmpty())
         return true;

@@ -86,7 +86,7 @@ public:
             folder->clear();
             *name = source;
         } else {
-            *folder = source.left(cut);
+            *folder = source.left(qMax(cut, 1)); // "/scan.jpg" lies in "/"
             *name = source.mid(cut + 1);
         }
     }
