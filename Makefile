@@ -84,7 +84,10 @@ test-fuzz: deps
 
 test: test-qt6 test-qt5 test-asan test-fuzz
 
+# Prepare, Rename and copy against find|sort, a C header loop, a renameat2 loop and cp -p, paired
+# in one run (ratios with their spread); then the benchmarks of the parts.
 bench: build
+	python3 bench/disk_rows.py $(BUILD)/bin
 	$(BUILD)/bin/bench_prepare
 	$(BUILD)/bin/bench_rename
 	xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py $(BUILD)/bin

@@ -3,6 +3,7 @@
 #include "apply/fileops.h"
 #include "apply/manifest.h"
 #include "apply/sha256.h"
+#include "apply/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,8 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     QVector<QByteArray> digests;
     QStringList names;
     QVector<int> failed;
+    // Copies sync the unit's folder once, after the last of them and before the journal's end.
+    FolderSyncBatch batch;
     for (int i = 0; i < journal.lines.size(); ++i) {
         const JournalLine& line = journal.lines.at(i);
         QByteArray digest;
@@ -95,6 +98,7 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         setPosition(i);
     }
     result.planLines = int(journal.lines.size());
+    batch.finish();
 
     if (!failed.isEmpty() || journal.lines.isEmpty()) {
         result.kind = RenameResult::Failed;

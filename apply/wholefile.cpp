@@ -25,6 +25,38 @@ QString PartFileName(const QString& target)
 }
 
 namespace {
+thread_local FolderSyncBatch* CurrentBatch = nullptr;
+} // namespace
+
+FolderSyncBatch::FolderSyncBatch() : m_outer(CurrentBatch)
+{
+    CurrentBatch = this;
+}
+
+FolderSyncBatch::~FolderSyncBatch()
+{
+    finish();
+    CurrentBatch = m_outer;
+}
+
+void FolderSyncBatch::finish()
+{
+    for (const QString& folder : m_folders)
+        PlatformSyncFolder(folder);
+    m_folders.clear();
+}
+
+// True when the batch of this thread takes the sync of `folder` over.
+bool DeferFolderSync(const QString& folder)
+{
+    if (!CurrentBatch)
+        return false;
+    if (!CurrentBatch->m_folders.contains(folder))
+        CurrentBatch->m_folders.append(folder);
+    return true;
+}
+
+namespace {
 
 QString reasonOr(const QString& reason, const QString& fallback)
 {
@@ -35,7 +67,7 @@ QString reasonOr(const QString& reason, const QString& fallback)
 // then renames it over or onto the target. The part is gone afterwards whatever happened.
 bool commitThroughPart(const QString& target, bool replace,
                        const std::function<bool(const QString& part, bool* taken, QString* error)>& fill,
-                       QString* error)
+                       QString* error, bool deferSync = false)
 {
     QString reason;
     const QString part = PartFileName(target);
@@ -61,7 +93,9 @@ bool commitThroughPart(const QString& target, bool replace,
             *error = reason;
         return false;
     }
-    PlatformSyncFolder(QFileInfo(target).path());
+    const QString folder = QFileInfo(target).path();
+    if (!deferSync || !DeferFolderSync(folder))
+        PlatformSyncFolder(folder);
     return true;
 }
 
@@ -128,7 +162,7 @@ bool CopyWholeFile(const QString& source, const QString& target, bool replace, b
                              [&source, flush](const QString& part, bool* taken, QString* why) {
                                  return PlatformCopyToNewFile(source, part, flush, taken, why);
                              },
-                             error);
+                             error, !flush);
 }
 
 bool CopyWholeFileThrough(const QString& source, const QString& target, bool replace, bool flush,
@@ -144,5 +178,5 @@ bool CopyWholeFileThrough(const QString& source, const QString& target, bool rep
                              [&source, flush, &sink](const QString& part, bool* taken, QString* why) {
                                  return PlatformCopyToNewFileThrough(source, part, flush, taken, sink, why);
                              },
-                             error);
+                             error, !flush);
 }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,3 +38,21 @@ bool CopyWholeFile(const QString& source, const QString& target, bool replace, b
 bool CopyWholeFileThrough(const QString& source, const QString& target, bool replace, bool flush,
                           const std::function<void(const char* data, qint64 size)>& sink,
                           QString* error = nullptr);
+
+// While one is alive on this thread, a copy whose source stays (`flush` false) leaves the sync of
+// its folder to the batch: each folder is synced once when the batch finishes, not after every
+// file. A copy that is flushed because its source is removed next still syncs its folder at once.
+class FolderSyncBatch {
+public:
+    FolderSyncBatch();
+    ~FolderSyncBatch();
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+    // Syncs the folders written into so far (also done when the batch ends).
+    void finish();
+
+private:
+    friend bool DeferFolderSync(const QString& folder);
+    QStringList m_folders;
+    FolderSyncBatch* m_outer;
+};

@@ -146,8 +146,22 @@ PrepareResult Prepare(const JobFields& fields)
     const QSet<QString> reverse(reverseElements.cbegin(), reverseElements.cend());
     auto inReverse = [&reverse](const QString& label) { return label.isEmpty() || reverse.contains(label); };
 
-    const QStringList sequence = sequenceText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    int nextLabel = 0;
+    // The labels are taken from the sequence text one by one, as files need them: a long
+    // lettered list is never split into a string per label.
+    int nextLabel = 0; // where the next label starts in sequenceText
+    auto takeLabel = [&sequenceText, &nextLabel](QString* label) {
+        const int size = int(sequenceText.size());
+        while (nextLabel < size && sequenceText.at(nextLabel) == QLatin1Char(' '))
+            ++nextLabel;
+        if (nextLabel >= size)
+            return false;
+        int end = int(sequenceText.indexOf(QLatin1Char(' '), nextLabel));
+        if (end < 0)
+            end = size;
+        *label = sequenceText.mid(nextLabel, end - nextLabel);
+        nextLabel = end;
+        return true;
+    };
 
     const QString tail = (fields.isRezhim ? QLatin1Char('_') + fields.rezhimText() : QString())
         + QLatin1Char('.') + fields.ext;
@@ -189,9 +203,7 @@ PrepareResult Prepare(const JobFields& fields)
         if (index == last && fields.lzok) {
             current = QStringLiteral("лз");
         } else {
-            const bool exhausted = nextLabel >= sequence.size();
-            if (!exhausted)
-                current = sequence.at(nextLabel++);
+            const bool exhausted = !takeLabel(&current);
             if (!previousSet) {
                 int n = 0;
                 if (!ReadWholeNumber(current, &n))

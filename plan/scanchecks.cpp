@@ -3,17 +3,21 @@
 
 #include "plan/findings.h"
 #include "plan/plan.h"
+#include "plan/scanfile.h"
 #include "plan/scanheader.h"
+#include "apply/sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -59,34 +63,76 @@ QString OrientationWord(double aspect, bool plural)
     return plural ? QStringLiteral("квадратные") : QStringLiteral("квадратный");
 }
 
-// A key of the file's bytes: of a sample (a few small blocks spread over the file, cheap to
-// hash) or of all of them. Two scans of different pages differ in nearly every block, so the
-// sample settles almost every pair of equal size, and only true copies are read whole.
-QByteArray ContentKey(const QString& path, qint64 size, bool whole)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    if (whole) {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        if (!hash.addData(&file))
-            return QByteArray();
-        return hash.result();
+// What the duplicate check keeps of one scan while its header is read: for a small file the
+// digest of all its bytes, for a larger one a key of its head. Taken only for files whose size
+// another file has.
+struct ContentKeys {
+    bool taken = false;
+    bool whole = false;   // `key` is the digest of the whole file
+    QByteArray key;
+};
+
+// The scans of one folder, opened relative to it.
+class FolderOfScans {
+public:
+    // Splits the source path as listed into its folder text and file name.
+    static void split(const QString& source, QString* folder, QString* name)
+    {
+        int cut = source.lastIndexOf(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+        cut = qMax(cut, source.lastIndexOf(QLatin1Char('\\')));
+#endif
+        if (cut < 0) {
+            folder->clear();
+            *name = source;
+        } else {
+            *folder = source.left(qMax(cut, 1)); // "/scan.jpg" lies in "/"
+            *name = source.mid(cut + 1);
+        }
     }
+    // Opens the scan at `source`, keeping the folder of the previous one open.
+    bool open(ScanFile& file, const QString& source)
+    {
+        QString folder, name;
+        split(source, &folder, &name);
+        if (!m_folder || folder != m_folderText) {
+            m_folder = std::make_unique<ScanFolder>(folder);
+            m_folderText = folder;
+        }
+        if (name.isEmpty() || !m_folder->isOpen())
+            return file.open(nullptr, source);
+        return file.open(m_folder.get(), name);
+    }
+
+private:
+    std::unique_ptr<ScanFolder> m_folder;
+    QString m_folderText;
+};
+
+quint64 KeyOf(const char* data, qint64 size, quint64 seed)
+{
+    return quint64(qHashBits(data, size_t(size), size_t(seed)));
+}
+
+// A key of a sample of the file's bytes: a few small blocks spread over it. Two scans of
+// different pages differ in nearly every block, so the sample settles almost every pair whose
+// heads agree, and only true copies are compared whole. Empty when the file cannot be read.
+QByteArray SampleKey(FolderOfScans& folders, const QString& source, qint64 size)
+{
     constexpr qint64 kBlock = 4 * 1024;
     constexpr int kSamples = 8;
-    if (size <= kBlock * kSamples * 4)
-        return QByteArray(); // small: hashed whole in the next stage
-    QByteArray key;
+    ScanFile file;
+    if (!folders.open(file, source))
+        return QByteArray();
+    QByteArray block(int(kBlock), Qt::Uninitialized);
+    quint64 key = 0x51f7u;
     for (int i = 0; i < kSamples; ++i) {
         const qint64 at = (size - kBlock) * (i + 1) / kSamples;
-        if (!file.seek(at))
+        if (file.readAt(at, block.data(), kBlock) != kBlock)
             return QByteArray();
-        const QByteArray block = file.read(kBlock);
-        key += QByteArray::number(quint64(qHashBits(block.constData(), size_t(block.size()), 0x51f7u)), 16);
-        key += ' ';
+        key = KeyOf(block.constData(), kBlock, key);
     }
-    return key;
+    return QByteArray::number(key, 16);
 }
 
 // Splits each group of entries by a key of their content; groups of one drop out.
@@ -111,43 +157,131 @@ QVector<QVector<int>> SplitBy(const QVector<QVector<int>>& groups,
     return out;
 }
 
-void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, Findings& findings)
+// At most this many files of one group are compared side by side, each open.
+constexpr int kMaxOpenAtOnce = 32;
+
+// Files of one size whose samples agree, compared block by block from the start: the group
+// splits at the first block where its files differ, and a file left alone is not read further.
+// Returns the groups whose files hold the same bytes throughout.
+QVector<QVector<int>> SameBytes(FolderOfScans& folders, const Plan& plan, const QVector<int>& group, qint64 size)
 {
-    QHash<qint64, QVector<int>> bySize;
-    QVector<qint64> sizes;
-    for (int i = 0; i < plan.entries.size(); ++i) {
-        const qint64 size = plan.entries[i].size;
-        if (size > 0 && readable[i]) {
-            if (!bySize.contains(size))
-                sizes.append(size);
-            bySize[size].append(i);
+    constexpr qint64 kBlock = 4 * 1024 * 1024;
+    std::vector<std::unique_ptr<ScanFile>> files;
+    QVector<QVector<int>> classes(1);
+    QHash<int, int> slot; // entry -> its file
+    for (int i : group) {
+        auto file = std::make_unique<ScanFile>();
+        if (folders.open(*file, plan.entries[i].source)) { // an unreadable file is never a copy
+            slot.insert(i, int(files.size()));
+            files.push_back(std::move(file));
+            classes[0].append(i);
         }
     }
-    QVector<QVector<int>> groups;
-    for (qint64 size : sizes) {
-        if (bySize.value(size).size() > 1)
-            groups.append(bySize.value(size));
+    std::vector<QByteArray> blocks(files.size());
+    for (qint64 at = 0; at < size; at += kBlock) {
+        const qint64 len = qMin(kBlock, size - at);
+        QVector<QVector<int>> next;
+        for (const QVector<int>& members : classes) {
+            if (members.size() < 2)
+                continue;
+            QVector<QVector<int>> parts; // each led by its first member's block
+            for (int i : members) {
+                QByteArray& block = blocks[size_t(slot.value(i))];
+                block.resize(int(len));
+                if (files[size_t(slot.value(i))]->readAt(at, block.data(), len) != len)
+                    continue;
+                bool placed = false;
+                for (QVector<int>& part : parts) {
+                    const QByteArray& lead = blocks[size_t(slot.value(part.first()))];
+                    if (std::memcmp(lead.constData(), block.constData(), size_t(len)) == 0) {
+                        part.append(i);
+                        placed = true;
+                        break;
+                    }
+                }
+                if (!placed)
+                    parts.append(QVector<int>{i});
+            }
+            for (const QVector<int>& part : parts) {
+                if (part.size() > 1)
+                    next.append(part);
+                else
+                    files[size_t(slot.value(part.first()))]->close();
+            }
+        }
+        classes = next;
+        if (classes.isEmpty())
+            break;
     }
-    if (groups.isEmpty())
+    return classes;
+}
+
+void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVector<qint64>& sizes,
+                     const QVector<ContentKeys>& keys, Findings& findings)
+{
+    // Sizes in plan order of their first file, never in the order of a hash table.
+    QHash<qint64, int> groupOfSize;
+    QVector<QVector<int>> groups;
+    QVector<qint64> groupSize;
+    for (int i = 0; i < plan.entries.size(); ++i) {
+        const qint64 size = sizes[i];
+        if (size <= 0 || !readable[i])
+            continue;
+        const auto it = groupOfSize.constFind(size);
+        if (it == groupOfSize.cend()) {
+            groupOfSize.insert(size, int(groups.size()));
+            groups.append(QVector<int>{i});
+            groupSize.append(size);
+        } else {
+            groups[it.value()].append(i);
+        }
+    }
+    QVector<QVector<int>> shared;
+    for (const QVector<int>& group : groups) {
+        if (group.size() > 1)
+            shared.append(group);
+    }
+    if (shared.isEmpty())
         return;
-    // Files of one size are compared by a sample of their bytes first, so that a unit of
-    // uncompressed TIFFs (all of one size) is not read whole.
-    groups = SplitBy(groups, [&](int i) {
-        return ContentKey(plan.entries[i].source, plan.entries[i].size, false);
+    FolderOfScans folders;
+    // First by the bytes already read: the digest of a small file settles it; the head of a
+    // larger one is a first sample.
+    shared = SplitBy(shared, [&](int i) {
+        return keys[i].taken ? keys[i].key : QByteArray::number(i); // not read: never a copy
     });
-    groups = SplitBy(groups, [&](int i) {
-        const QByteArray key = ContentKey(plan.entries[i].source, plan.entries[i].size, true);
-        // An unreadable file is never the copy of another.
+    QVector<QVector<int>> same;
+    QVector<QVector<int>> large;
+    for (const QVector<int>& group : shared)
+        (keys[group.first()].whole ? same : large).append(group);
+    // Files of one size are compared by a sample of their bytes next, so that a unit of
+    // uncompressed TIFFs (all of one size) is not read whole.
+    large = SplitBy(large, [&](int i) {
+        const QByteArray key = SampleKey(folders, plan.entries[i].source, sizes[i]);
         return key.isEmpty() ? QByteArray::number(i) : key;
     });
-    for (const QVector<int>& group : groups) {
-        const int first = group.first();
-        for (int k = 1; k < group.size(); ++k) {
-            const int i = group[k];
-            findings.append({Finding::Duplicate, i,
-                             QStringLiteral("%1: точная копия файла %2 — страница отсканирована дважды")
-                                 .arg(Shown(plan.entries[i].source), Shown(plan.entries[first].source))});
+    for (const QVector<int>& group : large) {
+        if (group.size() <= kMaxOpenAtOnce) {
+            same += SameBytes(folders, plan, group, sizes[group.first()]);
+            continue;
         }
+        // More files than can be open together: each is read once for its digest.
+        same += SplitBy({group}, [&](int i) {
+            QByteArray digest;
+            return Sha256OfFile(plan.entries[i].source, &digest) ? digest : QByteArray::number(i);
+        });
+    }
+
+    // Each copy names the first scan of its bytes, in plan order.
+    QVector<QPair<int, int>> copies;
+    for (const QVector<int>& group : same) {
+        for (int k = 1; k < group.size(); ++k)
+            copies.append({group[k], group.first()});
+    }
+    std::sort(copies.begin(), copies.end());
+    for (const auto& copy : copies) {
+        findings.append({Finding::Duplicate, copy.first,
+                         QStringLiteral("%1: точная копия файла %2 — страница отсканирована дважды")
+                             .arg(Shown(plan.entries[copy.first].source), Shown(plan.entries[copy.second].source))});
     }
 }
 
@@ -160,40 +294,75 @@ Findings CheckScans(const Plan& plan, const QString& ext)
     const int n = int(plan.entries.size());
     QVector<ScanHeader> headers(n);
     QVector<bool> readable(n, false);
+    QVector<qint64> sizes(n, -1);
+    QVector<ContentKeys> keys(n);
+    // Sizes another file has too (from the listing): only such files are looked at for copies.
+    QHash<qint64, int> sizeCount;
+    for (const PlanEntry& entry : plan.entries)
+        ++sizeCount[entry.size];
+    FolderOfScans folders;
+    ScanFile file;
     for (int i = 0; i < n; ++i) {
         const PlanEntry& entry = plan.entries[i];
         ScanHeader& h = headers[i];
-        h = ReadScanHeader(entry.source, expected);
+        sizes[i] = entry.size;
+        if (entry.size == 0) {
+            h = EmptyScanHeader(); // the listing says so: nothing to open
+        } else if (!folders.open(file, entry.source)) {
+            h.status = ScanHeader::Unreadable;
+            h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
+        } else {
+            ScanBytes bytes(file, entry.size);
+            if (!bytes.readHead()) {
+                h.status = ScanHeader::Unreadable;
+                h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
+            } else {
+                h = ReadScanHeader(bytes, expected);
+                sizes[i] = bytes.size();
+                if (h.status == ScanHeader::Ok && (entry.size < 0 || sizes[i] != entry.size || sizeCount.value(entry.size) > 1)) {
+                    ContentKeys& k = keys[i];
+                    k.taken = true;
+                    k.whole = bytes.whole();
+                    if (k.whole) {
+                        Sha256 digest;
+                        digest.addData(bytes.head().constData(), bytes.head().size());
+                        k.key = digest.result();
+                    } else {
+                        k.key = QByteArray::number(KeyOf(bytes.head().constData(), bytes.head().size(), 0x6a09u), 16);
+                    }
+                }
+            }
+            file.close();
+        }
         readable[i] = h.status == ScanHeader::Ok;
-        const QString file = Shown(entry.source);
+        const QString shown = Shown(entry.source);
         switch (h.status) {
         case ScanHeader::Ok:
             break;
         case ScanHeader::Empty:
-            findings.append({Finding::EmptyFile, i, QStringLiteral("%1: %2").arg(file, h.problem)});
+            findings.append({Finding::EmptyFile, i, QStringLiteral("%1: %2").arg(shown, h.problem)});
             break;
         case ScanHeader::Unreadable:
         case ScanHeader::WrongFormat:
-            findings.append({Finding::NotAnImage, i, QStringLiteral("%1: %2").arg(file, h.problem)});
+            findings.append({Finding::NotAnImage, i, QStringLiteral("%1: %2").arg(shown, h.problem)});
             break;
         case ScanHeader::Damaged:
-            findings.append({Finding::Damaged, i, QStringLiteral("%1: %2").arg(file, h.problem)});
+            findings.append({Finding::Damaged, i, QStringLiteral("%1: %2").arg(shown, h.problem)});
             break;
         }
     }
 
-    CheckDuplicates(plan, readable, findings);
+    CheckDuplicates(plan, readable, sizes, keys, findings);
 
     // Orientation and pixel size are compared within scans of one kind: in a unit of spreads
     // the single pages (first page, reverse sides) are a group of their own.
-    QHash<int, QVector<int>> groups;
+    QVector<int> groups[2]; // single pages, spreads
     for (int i = 0; i < n; ++i) {
         if (readable[i] && headers[i].width > 0 && headers[i].height > 0)
             groups[plan.entries[i].side == PlanEntry::Spread ? 1 : 0].append(i);
     }
     QHash<int, QStringList> resolution; // entry -> reasons
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        const QVector<int>& group = it.value();
+    for (const QVector<int>& group : groups) {
         if (group.size() < kMinGroup)
             continue;
         QVector<double> aspects, pixels;

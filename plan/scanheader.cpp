@@ -1,5 +1,7 @@
 #include "plan/scanheader.h"
 
+#include "plan/scanfile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QVector>
@@ -8,47 +10,11 @@
 
 namespace {
 
-// The first bytes of every scan are read at once; the markers of nearly every JPEG and the
-// first directory of nearly every TIFF lie within them. Anything further is read where it is.
-constexpr qint64 kHeadBytes = 16 * 1024;
 // How far from its end a JPEG may hold bytes after its end marker (some writers pad).
 constexpr qint64 kJpegTailBytes = 4 * 1024;
-
-// Random access to the file, with its first bytes kept.
-class Bytes {
-public:
-    explicit Bytes(const QString& path) : m_file(path) {}
-    bool open()
-    {
-        if (!m_file.open(QIODevice::ReadOnly))
-            return false;
-        m_size = m_file.size();
-        m_head = m_file.read(qMin(m_size, kHeadBytes));
-        return m_head.size() == qMin(m_size, kHeadBytes);
-    }
-    QString error() const { return m_file.errorString(); }
-    qint64 size() const { return m_size; }
-    const QByteArray& head() const { return m_head; }
-    // len bytes at offset, or false when the file holds fewer.
-    bool read(qint64 offset, qint64 len, QByteArray* out)
-    {
-        if (offset < 0 || len < 0 || offset + len > m_size)
-            return false;
-        if (offset + len <= m_head.size()) {
-            *out = m_head.mid(int(offset), int(len));
-            return true;
-        }
-        if (!m_file.seek(offset))
-            return false;
-        *out = m_file.read(len);
-        return out->size() == len;
-    }
-
-private:
-    QFile m_file;
-    qint64 m_size = 0;
-    QByteArray m_head;
-};
+// A read beyond the head takes at least this many bytes: the rest of a directory and the values
+// it points to usually lie right after it.
+constexpr qint64 kWindowBytes = 16 * 1024;
 
 quint16 be16(const char* p) { return quint16((uchar(p[0]) << 8) | uchar(p[1])); }
 quint32 be32(const char* p) { return (quint32(be16(p)) << 16) | be16(p + 2); }
@@ -102,7 +68,7 @@ struct TiffFields {
     qint64 dataEnd = -1; // end of the image data (strips or tiles), -1 unknown
 };
 
-bool ReadTiffDirectory(Bytes& bytes, qint64 base, qint64 tiffSize, TiffFields* f, QString* problem)
+bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffFields* f, QString* problem)
 {
     QByteArray hdr;
     if (!bytes.read(base, 8, &hdr)) {
@@ -194,7 +160,7 @@ double TiffDpi(double value, int unit)
     return unit == 2 ? value : unit == 3 ? value * 2.54 : 0;
 }
 
-ScanHeader ReadJpeg(Bytes& bytes, ScanHeader h)
+ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
 {
     qint64 at = 2;
     double jfifX = 0, jfifY = 0, exifX = 0, exifY = 0;
@@ -262,7 +228,7 @@ ScanHeader ReadJpeg(Bytes& bytes, ScanHeader h)
     return h;
 }
 
-ScanHeader ReadTiff(Bytes& bytes, ScanHeader h)
+ScanHeader ReadTiff(ScanBytes& bytes, ScanHeader h)
 {
     if (bytes.head().at(2) == '+' || bytes.head().at(3) == '+') {
         h.status = ScanHeader::Ok; // BigTIFF: readable, its sizes are not looked at
@@ -285,7 +251,7 @@ ScanHeader ReadTiff(Bytes& bytes, ScanHeader h)
     return h;
 }
 
-ScanHeader ReadPng(Bytes& bytes, ScanHeader h)
+ScanHeader ReadPng(ScanBytes& bytes, ScanHeader h)
 {
     QByteArray buf;
     if (!bytes.read(8, 25, &buf) || buf.mid(4, 4) != "IHDR")
@@ -339,20 +305,96 @@ QString FormatName(ScanHeader::Format format)
     return QString();
 }
 
-ScanHeader ReadScanHeader(const QString& path, ScanHeader::Format expected)
+ScanBytes::ScanBytes(ScanFile& file, qint64 size) : m_file(file), m_size(size)
+{
+}
+
+bool ScanBytes::readHead()
+{
+    if (m_size < 0)
+        m_size = m_file.size();
+    for (int attempt = 0; attempt < 2 && m_size >= 0; ++attempt) {
+        // A small file is read whole, one byte more to see that it has not grown since it was
+        // listed; a changed file is measured again.
+        const qint64 want = m_size <= WholeBytes ? m_size + 1 : HeadBytes;
+        m_head.resize(int(want));
+        const qint64 got = m_file.readAt(0, m_head.data(), want);
+        if (got < 0) {
+            m_error = m_file.errorString();
+            return false;
+        }
+        m_head.resize(int(got));
+        if (m_size <= WholeBytes ? got == m_size : got == want)
+            return true;
+        m_size = m_file.size();
+    }
+    if (m_error.isEmpty())
+        m_error = m_file.errorString();
+    return false;
+}
+
+bool ScanBytes::fill(qint64 offset, qint64 len)
+{
+    const qint64 want = qMin(qMax(len, kWindowBytes), m_size - offset);
+    m_window.resize(int(want));
+    const qint64 got = m_file.readAt(offset, m_window.data(), want);
+    if (got < len) {
+        m_windowAt = -1;
+        return false;
+    }
+    m_window.resize(int(got));
+    m_windowAt = offset;
+    return true;
+}
+
+bool ScanBytes::read(qint64 offset, qint64 len, QByteArray* out)
+{
+    if (offset < 0 || len < 0 || offset + len > m_size)
+        return false;
+    if (offset + len <= m_head.size()) {
+        *out = m_head.mid(int(offset), int(len));
+        return true;
+    }
+    if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
+        if (!fill(offset, len))
+            return false;
+    }
+    *out = m_window.mid(int(offset - m_windowAt), int(len));
+    return true;
+}
+
+ScanHeader EmptyScanHeader()
 {
     ScanHeader h;
-    Bytes bytes(path);
-    if (!bytes.open()) {
+    h.status = ScanHeader::Empty;
+    h.problem = QStringLiteral("файл пуст (0 байт)");
+    return h;
+}
+
+ScanHeader ReadScanHeader(const QString& path, ScanHeader::Format expected)
+{
+    ScanFile file;
+    if (!file.open(nullptr, path)) {
+        ScanHeader h;
+        h.status = ScanHeader::Unreadable;
+        h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
+        return h;
+    }
+    ScanBytes bytes(file, -1);
+    if (!bytes.readHead()) {
+        ScanHeader h;
         h.status = ScanHeader::Unreadable;
         h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
         return h;
     }
-    if (bytes.size() == 0) {
-        h.status = ScanHeader::Empty;
-        h.problem = QStringLiteral("файл пуст (0 байт)");
-        return h;
-    }
+    return ReadScanHeader(bytes, expected);
+}
+
+ScanHeader ReadScanHeader(ScanBytes& bytes, ScanHeader::Format expected)
+{
+    ScanHeader h;
+    if (bytes.size() == 0)
+        return EmptyScanHeader();
     h.found = Sniff(bytes.head());
     if (h.found == ScanHeader::Unknown && expected == ScanHeader::Unknown) {
         h.status = ScanHeader::Ok; // a kind of file these checks do not know

@@ -1,9 +1,13 @@
 #pragma once
 // What the header of a scan says about it, read without decoding the image: the format, the
-// pixel size, the resolution and the orientation. Only the first bytes of the file (and a few
-// bytes at its end, to see that it was written to the end) are read.
+// pixel size, the resolution and the orientation. The first bytes of the file are read at once;
+// a few bytes at its end (to see that it was written to the end) or a directory further on are
+// read only when the format puts them there.
 
+#include <QByteArray>
 #include <QString>
+
+class ScanFile;
 
 struct ScanHeader {
     enum Format { Unknown, Jpeg, Tiff, Png };
@@ -37,3 +41,40 @@ QString FormatName(ScanHeader::Format format);
 // Reads the header of the file at path and checks it against the expected format (Unknown:
 // any of the three is accepted; a file of another kind is WrongFormat).
 ScanHeader ReadScanHeader(const QString& path, ScanHeader::Format expected);
+
+// The bytes of one open scan as its header is read: the head in one read (the whole file when
+// it is small), and one window further on where the format needs it (the tail, a directory).
+class ScanBytes {
+public:
+    // Files up to this size are read whole at once.
+    static constexpr qint64 WholeBytes = 64 * 1024;
+    // Of a larger file, the head: the markers of nearly every JPEG and the first directory of
+    // nearly every TIFF lie within it.
+    static constexpr qint64 HeadBytes = 16 * 1024;
+
+    // `size` as the listing gave it (-1: unknown, asked of the file).
+    ScanBytes(ScanFile& file, qint64 size);
+    // Reads the head; false when the file cannot be read (error() says why).
+    bool readHead();
+    QString error() const { return m_error; }
+    qint64 size() const { return m_size; }
+    const QByteArray& head() const { return m_head; }
+    // The head holds the whole file.
+    bool whole() const { return m_head.size() == m_size; }
+    // len bytes at offset, or false when the file holds fewer.
+    bool read(qint64 offset, qint64 len, QByteArray* out);
+
+private:
+    bool fill(qint64 offset, qint64 len);
+    ScanFile& m_file;
+    qint64 m_size;
+    QByteArray m_head;
+    QByteArray m_window;
+    qint64 m_windowAt = -1;
+    QString m_error;
+};
+
+// Reads the header of a scan whose head has been read (readHead() true).
+ScanHeader ReadScanHeader(ScanBytes& bytes, ScanHeader::Format expected);
+// The status and text of an empty file: the listing's size tells it without opening the file.
+ScanHeader EmptyScanHeader();

@@ -1,6 +1,7 @@
 #include "plan/sourcefiles.h"
 
 #include "plan/folderentries.h"
+#include "plan/plan.h"
 #include "plan/planview.h"
 
 #include <QDir>
@@ -128,4 +129,18 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
         }
     }
     return entries;
+}
+
+bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext)
+{
+    QHash<QString, SourceFileInfo> now;
+    const QStringList files = ListSourceFiles(front, ext, &now);
+    if (files.size() != plan.entries.size())
+        return false;
+    for (const PlanEntry& entry : plan.entries) {
+        const auto it = now.constFind(entry.source);
+        if (it == now.cend() || it->size != entry.size || it->modifiedMs != entry.modifiedMs || entry.size < 0)
+            return false;
+    }
+    return true;
 }

@@ -23,6 +23,12 @@ struct SourceFileInfo {
 QStringList ListSourceFiles(const QString& front, const QString& ext,
                             QHash<QString, SourceFileInfo>* info = nullptr, QString* problem = nullptr);
 
+// True when the folders list exactly the plan's sources, each with the size and last-modified
+// time the plan took from its listing: what was checked for that plan still holds, and a
+// Rename of it need not read the scans again.
+struct Plan;
+bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext);
+
 // True for the characters that would break a plan line or a file name apart: codes below 32,
 // U+0085, U+2028 and U+2029.
 bool IsLineBreakingCharacter(QChar c);

@@ -1,10 +1,12 @@
 #include "sheets/sheetlists.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include <climits>
+#include <cstring>
 
 const QString SheetLetters = QStringLiteral("абвгдежзиклмнопрстуфхцчшщыэюя");
 
@@ -13,7 +15,7 @@ QString InvalidIntegerMessage(const QString& text)
     return QStringLiteral("\"%1\" is an invalid integer").arg(text);
 }
 
-bool ReadWholeNumber(const QString& text, int* value)
+static bool readWholeNumber(QStringView text, int* value)
 {
     int pos = 0;
     bool negative = false;
@@ -40,13 +42,66 @@ bool ReadWholeNumber(const QString& text, int* value)
     return true;
 }
 
-static int readBound(const QString& text)
+bool ReadWholeNumber(const QString& text, int* value)
+{
+    return readWholeNumber(QStringView(text), value);
+}
+
+static int readBound(QStringView text)
 {
     int value = 0;
-    if (!ReadWholeNumber(text, &value))
-        throw SheetListError(InvalidIntegerMessage(text));
+    if (!readWholeNumber(text, &value))
+        throw SheetListError(InvalidIntegerMessage(text.toString()));
     return value;
 }
+
+// Calls `element` with each element of a text split at spaces, empty ones left out, without
+// making a string of each.
+template <typename F>
+static void forEachElement(const QString& text, F element)
+{
+    const QChar* data = text.constData();
+    const int size = int(text.size());
+    int start = 0;
+    while (start < size) {
+        while (start < size && data[start] == QLatin1Char(' '))
+            ++start;
+        int end = start;
+        while (end < size && data[end] != QLatin1Char(' '))
+            ++end;
+        if (end > start)
+            element(QStringView(data + start, end - start));
+        start = end;
+    }
+}
+
+// Appends pieces to a string through a pointer into it: the string grows now and then, not
+// with a call per piece. finish() cuts it to what was written.
+class TextWriter {
+public:
+    explicit TextWriter(QString& out) : m_out(out), m_length(int(out.size())) { m_data = m_out.data(); }
+    void put(const QChar* piece, int n)
+    {
+        if (m_length + n > m_out.size()) {
+            // Doubling, but never past the room reserved while what is needed fits in it.
+            qint64 grown = qMax<qint64>(m_length + n, qMin<qint64>(INT_MAX / 2, qint64(m_out.size()) * 2 + 64));
+            if (m_length + n <= m_out.capacity())
+                grown = qMin<qint64>(grown, m_out.capacity());
+            m_out.resize(int(grown));
+            m_data = m_out.data();
+        }
+        std::memcpy(static_cast<void*>(m_data + m_length), piece, size_t(n) * sizeof(QChar));
+        m_length += n;
+    }
+    void put(QStringView piece) { put(piece.data(), int(piece.size())); }
+    void put(QChar c) { put(&c, 1); }
+    void finish() { m_out.resize(m_length); }
+
+private:
+    QString& m_out;
+    QChar* m_data;
+    int m_length;
+};
 
 QString Convertpasslist(const QString& typed)
 {
@@ -54,34 +109,45 @@ QString Convertpasslist(const QString& typed)
     // a separator of its own.
     QString text;
     text.reserve(typed.size() + 1);
-    for (int i = 0; i < typed.size(); ++i) {
-        if (typed.at(i) != QLatin1Char(',')) {
-            text.append(typed.at(i));
-            continue;
+    {
+        TextWriter out(text);
+        const QChar* data = typed.constData();
+        const int size = int(typed.size());
+        for (int i = 0; i < size;) {
+            int j = i;
+            while (j < size && data[j] != QLatin1Char(','))
+                ++j;
+            out.put(data + i, j - i); // up to the next comma at once
+            if (j == size)
+                break;
+            i = j;
+            while (j < size && data[j] == QLatin1Char(','))
+                ++j;
+            if (j < size && data[j] == QLatin1Char(' ')) {
+                out.put(QLatin1Char(' '));
+                i = j + 1; // the space is consumed with the commas
+            } else {
+                for (; i < j; ++i)
+                    out.put(QLatin1Char(' '));
+            }
         }
-        int j = i;
-        while (j < typed.size() && typed.at(j) == QLatin1Char(','))
-            ++j;
-        if (j < typed.size() && typed.at(j) == QLatin1Char(' ')) {
-            text.append(QLatin1Char(' '));
-            i = j; // the space is consumed with the commas
-        } else {
-            text.append(QString(j - i, QLatin1Char(' ')));
-            i = j - 1;
-        }
+        out.put(QLatin1Char(' '));
+        out.finish();
     }
-    text.append(QLatin1Char(' '));
 
-    QString output(QLatin1Char(' '));
+    QString output;
+    output.reserve(text.size() + 1); // grows further only for ranges
+    TextWriter out(output);
+    out.put(QLatin1Char(' '));
     qint64 expanded = 0; // numbers the ranges stood for so far
     int start = 0;
     for (int space = text.indexOf(QLatin1Char(' ')); space >= 0;
          start = space + 1, space = text.indexOf(QLatin1Char(' '), start)) {
-        const QString element = text.mid(start, space - start);
-        const int dash = element.indexOf(QLatin1Char('-'));
+        const QStringView element = QStringView(text).mid(start, space - start);
+        const int dash = int(element.indexOf(QLatin1Char('-')));
         if (dash < 0) {
-            output += element;
-            output += QLatin1Char(' ');
+            out.put(element);
+            out.put(QLatin1Char(' '));
             continue;
         }
         const int lower = readBound(element.left(dash));
@@ -93,7 +159,7 @@ QString Convertpasslist(const QString& typed)
             throw SheetListError(
                 QStringLiteral("Диапазон «%1» слишком длинный: в нём %2 номеров, а нумерация дела "
                                "охватывает не больше %3 листов. Проверьте список листов.")
-                    .arg(element).arg(count).arg(SheetSpan + 1));
+                    .arg(element.toString()).arg(count).arg(SheetSpan + 1));
         }
         expanded += count;
         if (expanded > MaxRangeNumbers) {
@@ -103,10 +169,11 @@ QString Convertpasslist(const QString& typed)
                     .arg(MaxRangeNumbers));
         }
         for (qint64 n = lower; n <= upper; ++n) {
-            output += QString::number(n);
-            output += QLatin1Char(' ');
+            out.put(QString::number(n));
+            out.put(QLatin1Char(' '));
         }
     }
+    out.finish();
     return output;
 }
 
@@ -127,14 +194,8 @@ int FirstSheetNumber(const QString& listText)
     return value;
 }
 
-// The elements of a normal form that are not empty, in order.
-static QStringList elementsOf(const QString& normalForm)
-{
-    return normalForm.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 // A plain sheet number written without sign and leading zeros.
-static bool plainNumber(const QString& element, int* value)
+static bool plainNumber(QStringView element, int* value)
 {
     if (element.isEmpty() || element.size() > 10)
         return false;
@@ -144,7 +205,7 @@ static bool plainNumber(const QString& element, int* value)
     }
     if (element.size() > 1 && element.at(0) == QLatin1Char('0'))
         return false;
-    return ReadWholeNumber(element, value);
+    return readWholeNumber(element, value);
 }
 
 void Addlists(QString missing, QString lettered, const QString& listText,
@@ -154,67 +215,86 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     const int last = int(qMin<qint64>(qint64(first) + SheetSpan, INT_MAX));
 
     // How many lettered sheets follow each number of the span.
-    QHash<int, int> letteredCount;
-    for (const QString& element : elementsOf(lettered)) {
+    QVector<int> letteredCount(last - first + 1, 0);
+    int letteredTotal = 0;
+    forEachElement(lettered, [&](QStringView element) {
         int n = 0;
-        if (plainNumber(element, &n) && n >= first && n <= last)
-            ++letteredCount[n];
-    }
-    for (auto it = letteredCount.cbegin(); it != letteredCount.cend(); ++it) {
-        if (it.value() > MaxLetteredPerSheet) {
+        if (plainNumber(element, &n) && n >= first && n <= last) {
+            ++letteredCount[n - first];
+            ++letteredTotal;
+        }
+    });
+    for (int i = 0; i < letteredCount.size(); ++i) {
+        if (letteredCount.at(i) > MaxLetteredPerSheet) {
             throw SheetListError(
                 QStringLiteral("Для листа %1 указано %2 литерных листов, а буквенных обозначений "
                                "хватает только на %3 (от «а» до «яя»). Проверьте список литерных листов.")
-                    .arg(it.key()).arg(it.value()).arg(MaxLetteredPerSheet));
+                    .arg(first + i).arg(letteredCount.at(i)).arg(MaxLetteredPerSheet));
         }
     }
 
-    QStringList labels;
-    labels.reserve(last - first + 1 + letteredCount.size());
+    // Missing elements remove the label equal to them; labels are all different, so each goes
+    // at most once.
+    QSet<QString> removed;
+    forEachElement(missing, [&](QStringView element) { removed.insert(element.toString()); });
+
+    // The labels are written straight into the sequence, none kept as a string of its own.
+    QString result;
+    result.reserve(int(qMin<qint64>(INT_MAX / 4, qint64(last - first + 1) * 6 + qint64(letteredTotal) * 8)));
     QString madeLettered;
+    madeLettered.reserve(letteredTotal * 8);
+    TextWriter sequenceOut(result);
+    TextWriter letteredOut(madeLettered);
+    QVector<QString> suffixes; // the letter suffixes, made once
+    QString label;
     for (qint64 n = first; n <= last; ++n) {
         const QString number = QString::number(n);
-        labels.append(number);
-        const int count = letteredCount.value(int(n));
+        if (removed.isEmpty() || !removed.contains(number)) {
+            sequenceOut.put(number);
+            sequenceOut.put(QLatin1Char(' '));
+        }
+        const int count = letteredCount.at(int(n - first));
+        while (suffixes.size() < count)
+            suffixes.append(LetterSuffix(int(suffixes.size())));
         for (int k = 0; k < count; ++k) {
-            const QString label = number + LetterSuffix(k);
-            labels.append(label);
-            madeLettered += label;
-            madeLettered += QLatin1Char(' ');
+            letteredOut.put(number);
+            letteredOut.put(suffixes.at(k));
+            letteredOut.put(QLatin1Char(' '));
+            if (!removed.isEmpty()) {
+                label = number + suffixes.at(k);
+                if (removed.contains(label))
+                    continue;
+            }
+            sequenceOut.put(number);
+            sequenceOut.put(suffixes.at(k));
+            sequenceOut.put(QLatin1Char(' '));
         }
     }
-
-    // Missing elements remove the label equal to them, once.
-    QHash<QString, int> position;
-    position.reserve(labels.size());
-    for (int i = 0; i < labels.size(); ++i)
-        position.insert(labels.at(i), i);
-    QVector<bool> removed(labels.size(), false);
-    for (const QString& element : elementsOf(missing)) {
-        const auto it = position.find(element);
-        if (it != position.end()) {
-            removed[it.value()] = true;
-            position.erase(it);
-        }
-    }
-
-    QString result;
-    result.reserve(labels.size() * 6);
-    for (int i = 0; i < labels.size(); ++i) {
-        if (removed.at(i))
-            continue;
-        result += labels.at(i);
-        result += QLatin1Char(' ');
-    }
+    sequenceOut.finish();
+    letteredOut.finish();
     letteredLabels = madeLettered;
     sequence = result;
 }
 
 QString FormatSheetList(const QString& text)
 {
-    QString s = text;
-    s.replace(QStringLiteral(", "), QStringLiteral(" "));
-    s.replace(QLatin1Char(','), QLatin1Char(' '));
-    const QStringList items = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return items.join(QStringLiteral(", "));
+    // Commas and spaces both part the items.
+    QString out;
+    out.reserve(text.size() * 2);
+    const QChar* data = text.constData();
+    const int size = int(text.size());
+    for (int start = 0; start < size;) {
+        while (start < size && (data[start] == QLatin1Char(' ') || data[start] == QLatin1Char(',')))
+            ++start;
+        int end = start;
+        while (end < size && data[end] != QLatin1Char(' ') && data[end] != QLatin1Char(','))
+            ++end;
+        if (end > start) {
+            if (!out.isEmpty())
+                out += QStringLiteral(", ");
+            out.append(data + start, end - start);
+        }
+        start = end;
+    }
+    return out;
 }

@@ -137,6 +137,9 @@ private slots:
     void headers_data();
     void headers();
     void summary();
+    void duplicates_data();
+    void duplicates();
+    void sizesFromTheListing();
 };
 
 void TestChecks::units_data()
@@ -300,6 +303,11 @@ void TestChecks::headers_data()
                          << QSize(1200, 900) << 150;
     QTest::newRow("TIFF named .JPG") << scan(FakeScan::Tiff, 10, 10, 300, 1, 0) << int(ScanHeader::Jpeg)
                                      << int(ScanHeader::WrongFormat) << QSize() << 0;
+    FakeScan cut;
+    cut.size = 200000;
+    cut.cutShort = true;
+    QTest::newRow("JPEG cut short, larger than its head") << cut.bytes() << int(ScanHeader::Jpeg)
+                                                          << int(ScanHeader::Damaged) << QSize() << 300;
     QTest::newRow("JPEG marker only") << QByteArray("\xFF\xD8\xFF", 3) << int(ScanHeader::Jpeg)
                                       << int(ScanHeader::Damaged) << QSize() << 0;
     QTest::newRow("TIFF directory beyond the end") << QByteArray("II*\0\xFF\xFF\0\0", 8) << int(ScanHeader::Tiff)
@@ -347,6 +355,91 @@ void TestChecks::summary()
     QCOMPARE(SizeText(0), QStringLiteral("0 Б"));
     QCOMPARE(SizeText(1536 * 1024), QStringLiteral("1,5 МБ"));
     QVERIFY(PlanSummary(plan, folder, 0).contains(QStringLiteral(" · предупреждений нет · ")));
+}
+
+// A JPEG scan of `size` bytes whose bytes are its own by `tag`; `changedAt` >= 0 flips one byte
+// there (far from the head, between the places a sample is taken from).
+QByteArray ScanBytesOf(int tag, qint64 size, qint64 changedAt = -1)
+{
+    FakeScan scan;
+    scan.tag = QByteArray("scan ") + QByteArray::number(tag);
+    scan.size = size;
+    QByteArray bytes = scan.bytes();
+    if (changedAt >= 0)
+        bytes[int(changedAt)] = char(bytes.at(int(changedAt)) ^ 0x01);
+    return bytes;
+}
+
+void TestChecks::duplicates_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("files");
+    QTest::addColumn<QStringList>("copies"); // "copy=original", numbered from 1
+
+    const qint64 small = 20000;   // read whole with the header
+    const qint64 large = 300000;  // a head, samples, then compared whole
+    const qint64 huge = 9 * 1024 * 1024 + 123; // more than two of the blocks compared at a time
+    QTest::newRow("small copies") << QVector<QByteArray>{ScanBytesOf(1, small), ScanBytesOf(2, small),
+                                                          ScanBytesOf(1, small), ScanBytesOf(3, small + 1)}
+                                  << QStringList{"3=1"};
+    QTest::newRow("large copies, each named after the first")
+        << QVector<QByteArray>{ScanBytesOf(1, large), ScanBytesOf(2, large), ScanBytesOf(1, large),
+                               ScanBytesOf(2, large), ScanBytesOf(1, large)}
+        << QStringList{"3=1", "4=2", "5=1"};
+    QTest::newRow("one byte apart, between the samples")
+        << QVector<QByteArray>{ScanBytesOf(1, large), ScanBytesOf(1, large, 100000), ScanBytesOf(1, large, 280000)}
+        << QStringList();
+    QTest::newRow("one byte apart, in a sample")
+        << QVector<QByteArray>{ScanBytesOf(1, large), ScanBytesOf(1, large, 150000)} << QStringList();
+    QTest::newRow("huge: a copy, and one byte apart far on")
+        << QVector<QByteArray>{ScanBytesOf(1, huge), ScanBytesOf(1, huge, 8 * 1024 * 1024 + 5), ScanBytesOf(1, huge)}
+        << QStringList{"3=1"};
+}
+
+void TestChecks::duplicates()
+{
+    QFETCH(QVector<QByteArray>, files);
+    QFETCH(QStringList, copies);
+
+    WorkingFolder work;
+    QDir().mkpath(QStringLiteral("FRONT"));
+    for (int i = 0; i < files.size(); ++i) {
+        QFile file(QStringLiteral("FRONT/IMG_%1.JPG").arg(i + 1));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(files.at(i)), qint64(files.at(i).size()));
+    }
+    const Plan plan = Prepare(UnitFields(QStringLiteral("JPG"), {})).plan;
+    QCOMPARE(int(plan.entries.size()), int(files.size()));
+    QStringList found;
+    for (const Finding& finding : CheckScans(plan, QStringLiteral("JPG"))) {
+        QCOMPARE(int(finding.kind), int(Finding::Duplicate));
+        const QString copy = QString::number(finding.entry + 1);
+        const QRegularExpression original(QStringLiteral("копия файла «FRONT.IMG_(\\d+)\\.JPG»"));
+        const QRegularExpressionMatch match = original.match(finding.message);
+        QVERIFY2(match.hasMatch(), qPrintable(finding.message));
+        found.append(copy + QLatin1Char('=') + match.captured(1));
+    }
+    QCOMPARE(found, copies); // in plan order
+}
+
+// Sizes come from the listing: a file listed as empty is one without being opened, and a file
+// that cannot be opened is not taken for an empty one.
+void TestChecks::sizesFromTheListing()
+{
+    WorkingFolder work;
+    Plan plan;
+    for (qint64 size : {qint64(0), qint64(5000)}) {
+        PlanEntry entry;
+        entry.source = QStringLiteral("FRONT/gone_%1.JPG").arg(size);
+        entry.newName = QStringLiteral("x_%1.JPG").arg(size);
+        entry.size = size;
+        plan.entries.append(entry);
+    }
+    const Findings findings = CheckScans(plan, QStringLiteral("JPG"));
+    QCOMPARE(int(findings.size()), 2);
+    QCOMPARE(int(findings.at(0).kind), int(Finding::EmptyFile));
+    QCOMPARE(findings.at(0).entry, 0);
+    QCOMPARE(int(findings.at(1).kind), int(Finding::NotAnImage));
+    QCOMPARE(findings.at(1).entry, 1);
 }
 
 QTEST_GUILESS_MAIN(TestChecks)

@@ -4,12 +4,14 @@
 #include "plan/naturalorder.h"
 #include "plan/planview.h"
 #include "plan/prepare.h"
+#include "plan/sourcefiles.h"
 #include "planfixture.h"
 #include "sheets/sheetnames.h"
 
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,7 @@ private slots:
     void refusedSourceFiles_data();
     void refusedSourceFiles();
     void certifyingSheetEdges();
+    void sourcesUnchanged();
 };
 
 void TestPlan::naturalCompare_data()
@@ -445,6 +448,32 @@ void TestPlan::certifyingSheetEdges()
     QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
     QVERIFY(view.lines().contains(QStringLiteral("4а, 4б")));
     QVERIFY(view.lines().contains(QStringLiteral("4б")));
+}
+
+// A plan's sources as listed again: any change of the folder that the checks would see counts.
+void TestPlan::sourcesUnchanged()
+{
+    // 1 when the plan of three scans still holds after `change`, 0 when not, -1 when the change
+    // itself failed.
+    const auto holdsAfter = [](const std::function<bool()>& change) {
+        WorkingFolder work;
+        work.addScans(3);
+        JobFields f;
+        f.ext = QStringLiteral("JPG");
+        const Plan plan = Prepare(f).plan;
+        if (plan.entries.size() != 3 || !change())
+            return -1;
+        return SourcesUnchanged(plan, f.front, f.ext) ? 1 : 0;
+    };
+    QCOMPARE(holdsAfter([] { return true; }), 1);
+    QCOMPARE(holdsAfter([] { return QFile(QStringLiteral("FRONT/IMG_2.JPG")).resize(50); }), 0);
+    QCOMPARE(holdsAfter([] { return QFile(QStringLiteral("FRONT/IMG_2.JPG")).copy(QStringLiteral("FRONT/IMG_4.JPG")); }), 0);
+    QCOMPARE(holdsAfter([] { return QFile::remove(QStringLiteral("FRONT/IMG_3.JPG")); }), 0);
+    QCOMPARE(holdsAfter([] {
+        QFile file(QStringLiteral("FRONT/IMG_1.JPG"));
+        return file.open(QIODevice::ReadWrite)
+            && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    }), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlan)
