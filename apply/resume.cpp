@@ -78,6 +78,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     QStringList names;
     QVector<int> failed;
     for (int i = 0; i < journal.lines.size(); ++i) {
+        if (progress.stopRequested && progress.stopRequested()) {
+            // Stopped between two files: the journal keeps the run unfinished.
+            result.kind = RenameResult::Stopped;
+            result.planLines = int(journal.lines.size());
+            return result;
+        }
         const JournalLine& line = journal.lines.at(i);
         QByteArray digest;
         QByteArray* wanted = journal.withSha ? &digest : nullptr;

@@ -80,6 +80,7 @@ QString FoliantSessionProperties()
         "rezhim.ItemIndex",      "Top",                   "vidnum.ItemIndex",
         "Width",                 "withcopy.Checked",      "showhlp.Checked",
         "lastlist.Text",         "preview.Checked",       "withsha.Checked",
+        "findings.Checked",
     };
     QStringList list;
     for (const char* entry : entries)

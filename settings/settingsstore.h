@@ -27,7 +27,7 @@ public:
     virtual void restoreFinished() {}
 };
 
-// The entries of the main window's SessionProperties (the 36 of old, then lastlist and preview), ";"-separated, in their order.
+// The entries of the main window's SessionProperties (the 36 of old, then lastlist, preview, withsha and findings), ";"-separated, in their order.
 QString FoliantSessionProperties();
 
 class IniPropStorage {

@@ -8,10 +8,13 @@
 #include "apply/fileopener.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/filejob.h"
+#include "foliantmain/planreview.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/listeditor.h"
 #include "foliantmain/plantable.h"
 #include "foliantmain/tooltipswitch.h"
+#include "plan/certifying.h"
 #include "plan/prepare.h"
 #include "settings/jobfieldshost.h"
 
@@ -64,8 +67,12 @@ private slots:
     void tabOrder();
     void enterInListEditors_data();
     void enterInListEditors();
+    void tabLeavesListEditors_data();
+    void tabLeavesListEditors();
     void enterRunsDefaultButton_data();
     void enterRunsDefaultButton();
+    void certifyingDate_data();
+    void certifyingDate();
     void prepareFillsTable();
     void prepareOutcomes_data();
     void prepareOutcomes();
@@ -444,11 +451,74 @@ void TestForm1::enterInListEditors()
     e->setFocus();
     QTest::keyClicks(e, "1 2");
     QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClick(e, Qt::Key_Tab); // tabs become spaces
     QCOMPARE(e->lines(), QStringList{"1 2"});
     QCOMPARE(e->document()->blockCount(), 1);
     QVERIFY(!e->toPlainText().contains('\t'));
     QVERIFY(shown.isEmpty()); // not passed on to the default button either
+}
+
+void TestForm1::tabLeavesListEditors_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("key");
+    for (const char* name : {"passlist", "literalist", "oborotlist"}) {
+        QTest::newRow(QByteArray(name).append(" Tab").constData()) << name << int(Qt::Key_Tab);
+        QTest::newRow(QByteArray(name).append(" Shift+Tab").constData()) << name << int(Qt::Key_Backtab);
+    }
+}
+
+void TestForm1::tabLeavesListEditors()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, key);
+
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* e = form->findChild<ListEditor*>(editor);
+    e->setFocus();
+    QVERIFY(e->hasFocus());
+    QTest::keyClicks(e, "1 2");
+    QTest::keyClick(e, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    // The field is left, to a control that Tab reaches, and keeps its text.
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY(now && now != e);
+    QVERIFY2(now->focusPolicy() & Qt::TabFocus, qPrintable(now->objectName()));
+    QCOMPARE(e->lines(), QStringList{"1 2"});
+    // Tab goes on from there: the keyboard reaches «Подготовить» again.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != control("creator"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control("creator"));
+}
+
+void TestForm1::certifyingDate_data()
+{
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<QString>("expected");
+    // The tests run under LC_ALL=C.UTF-8, as a bare Debian and `make run` do.
+    QTest::newRow("C.UTF-8") << QLocale::system() << "13.12.2026";
+    QTest::newRow("English (United States)") << QLocale(QLocale::English, QLocale::UnitedStates) << "13.12.2026";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "13.12.2026";
+    QTest::newRow("Russian: its own short date") << QLocale(QLocale::Russian, QLocale::Russia) << "13.12.2026";
+    QTest::newRow("Ukrainian") << QLocale(QLocale::Ukrainian, QLocale::Ukraine) << "13.12.2026";
+}
+
+void TestForm1::certifyingDate()
+{
+    QFETCH(QLocale, system);
+    QFETCH(QString, expected);
+    QCOMPARE(CertifyingDateText(QDate(2026, 12, 13), system), expected);
+
+    if (QByteArray(QTest::currentDataTag()) != "C.UTF-8")
+        return;
+    // The sheet the window shows carries today's date so.
+    WorkingFolder folder;
+    folder.addScans(2);
+    form->creatorClick();
+    QVERIFY(table()->lineCount() > 2);
+    const QString last = table()->lineText(table()->lineCount() - 1);
+    QCOMPARE(last, "Дата оцифровки: " + CertifyingDateText(QDate::currentDate()));
+    if (QLocale::system().language() != QLocale::Russian)
+        QVERIFY2(QRegularExpression("^Дата оцифровки: \\d\\d\\.\\d\\d\\.\\d{4}$").match(last).hasMatch(), qPrintable(last));
 }
 
 void TestForm1::enterRunsDefaultButton_data()
@@ -618,8 +688,10 @@ void TestForm1::rename()
     folder.addScans(3);
     setStemFields();
     const QString stem = "АРХ_Д_12_3_45";
-    if (prepare)
+    if (prepare) {
         form->creatorClick();
+        QTRY_VERIFY(!form->planReview()->checking());
+    }
     const QStringList plan = [&] {
         QStringList lines;
         for (int i = 0; i < table()->lineCount(); ++i)
@@ -646,12 +718,24 @@ void TestForm1::rename()
     };
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
 
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].message, QString("Вы хорошо подумали?"));
-    QCOMPARE(shown[0].width, 400);
+    // One question; with a plan it says what is about to happen after the design's first line.
+    const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath(stem));
+    if (prepare) {
+        QCOMPARE(shown[0].message,
+                 QStringLiteral("Вы хорошо подумали?\n\nБудет перенесено: 3 скана из «FRONT» в папку «%1». "
+                                "Рядом с ними будет записан лист-заверитель.\n\nПроверка предупреждений не нашла.")
+                     .arg(outFolder));
+    } else {
+        QCOMPARE(shown[0].message, QString("Вы хорошо подумали?"));
+        QCOMPARE(shown[0].width, 400);
+    }
     QCOMPARE(shown[0].kind, int(DialogKind::Confirmation));
     QCOMPARE(shown.size(), notice.isEmpty() ? 1 : 2);
+    if (notice == RenameSucceededMessage()) // the folder and the count follow the design's sentence
+        notice += QStringLiteral("\nПеренесено: 3 скана в папку «%1».").arg(outFolder);
     if (!notice.isEmpty()) {
         QCOMPARE(shown[1].caption, QString(" ФОЛИАНТ"));
         if (breakWith == "block certificate" && !reasonKnown) {
@@ -678,7 +762,7 @@ void TestForm1::rename()
         now << table()->lineText(i);
     if (viewAfter == "empty") {
         QCOMPARE(table()->lineCount(), 0);
-        QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice == RenameSucceededMessage());
+        QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice.startsWith(RenameSucceededMessage()));
     } else if (viewAfter == "kept") {
         QCOMPARE(now, plan);
         QVERIFY(!QFileInfo::exists(CertificatePath(stem)));
