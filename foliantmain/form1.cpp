@@ -12,6 +12,7 @@
 #include "look/programfont.h"
 #include "foliantmain/planreview.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/focusframe.h"
 #include "foliantmain/jobtexts.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
@@ -165,7 +166,7 @@ void TForm1::setUpControls()
     const QList<QWidget*> fifteen{ui->prefix, ui->viddoc,   ui->fond,    ui->Opic,    ui->delo,
                                   ui->ext,    ui->list,     ui->front,   ui->vidnum,  ui->razvorot,
                                   ui->rezhim, ui->creator,  ui->renamer, ui->help,    ui->clean,
-                                  ui->withcopy, ui->withsha, ui->Table};
+                                  ui->withcopy, ui->withsha, ui->Table,   ui->lastlist};
     for (QWidget* w : fifteen)
         w->setFont(field);
 
@@ -193,6 +194,11 @@ void TForm1::setUpControls()
     for (QPushButton* button : {ui->creator, ui->renamer, ui->help, ui->clean})
         button->setIcon(QIcon(blank));
     AfterFirstPaint(this, [this] { setButtonPictures(); });
+    // The focused button shows a frame of the selection colour over its face.
+    auto* focusFrame = new FocusFrameStyle;
+    focusFrame->setParent(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setStyle(focusFrame);
     // The default button: Enter in a field that has no use for it runs Prepare.
     ui->creator->setDefault(true);
 

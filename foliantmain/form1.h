@@ -86,6 +86,7 @@ private:
     void setUpControls();
     void setButtonPictures();
     void setUpKeyboardAndDrops(); // formaccess.cpp
+    QString m_frontToolTip;
     void rememberDesignGeometry();
     void placeAnchoredControls();
     QSize m_designSize;

@@ -318,7 +318,7 @@ void TestForm1::controls()
 void TestForm1::fonts()
 {
     for (const char* name : {"prefix", "viddoc", "fond", "Opic", "delo", "vidnum", "razvorot", "rezhim", "ext",
-                             "list", "front", "creator", "renamer", "help", "clean", "withcopy", "Table"})
+                             "list", "lastlist", "front", "creator", "renamer", "help", "clean", "withcopy", "Table"})
         QVERIFY2(control(name)->font().pixelSize() == 15, name);
     for (const char* name : {"passlist", "literalist", "oborotlist"}) {
         const QFontInfo info(control(name)->font());
@@ -413,7 +413,7 @@ void TestForm1::tabOrder()
 {
     const QStringList expected{"isPrefix", "prefix",   "viddoc",   "fond",     "Opic",     "delo",        "vidnum",
                                "razvorot", "rezhim",   "ext",      "list",     "lastlist", "lzok",     "addzero",     "creator",
-                               "renamer",  "withcopy", "withsha", "front",    "selectFront", "help",  "showhlp",     "clean",
+                               "renamer",  "withsha", "withcopy", "front",    "selectFront", "help",  "showhlp",     "clean",
                                "Table",    "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
     QWidget* first = control("isPrefix");
     QStringList order;
@@ -1043,6 +1043,12 @@ void TestForm1::droppedFolderBecomesFront()
         data.setUrls(urls);
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        // While over the window the field shows where the folder would go; leaving restores it.
+        QCOMPARE(control<QLineEdit>("front")->text(), front);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        QCOMPARE(control<QLineEdit>("front")->text(), QString("FRONT"));
         QApplication::sendEvent(target, &enter);
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
