@@ -16,6 +16,7 @@ for f in usr/bin/foliant usr/bin/foliant-cli usr/share/applications/foliant.desk
          usr/share/icons/hicolor/16x16/apps/foliant.png usr/share/icons/hicolor/48x48/apps/foliant.png \
          usr/share/icons/hicolor/256x256/apps/foliant.png \
          usr/share/doc/foliant/guide.html usr/share/doc/foliant/example1.png \
+         usr/share/doc/foliant/example4.png usr/share/doc/foliant/README.md \
          usr/share/doc/foliant/copyright usr/share/doc/foliant/changelog.Debian.gz; do
   [ -s "$root/$f" ] || fail "$f is missing"
 done
