@@ -48,7 +48,11 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
     m_listSwitch->hide();
     m_list->hide();
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setUniformItemSizes(true);
+    // A long warning wraps rather than losing its end.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A click, Enter or a double click takes the operator to the scan the warning is about.
     connect(m_list, &QListWidget::itemClicked, this, &PlanReview::findingChosen);
     connect(m_list, &QListWidget::itemActivated, this, &PlanReview::findingChosen);
@@ -304,9 +308,13 @@ void PlanReview::place(const QRect& tableArea)
     const bool listed = findingsListShown();
     if (listed) {
         // Under the plan, as many lines as there are warnings up to a few; the plan keeps the rest.
-        const int rows = qMin(kFindingsRows, m_list->count());
-        const int rowHeight = qMax(m_list->sizeHintForRow(0), m_list->fontMetrics().height());
-        const int height = qMin(rows * rowHeight + 2 * m_list->frameWidth() + 2, table.height() / 2);
+        // The list's width first: the wrapped lines' heights depend on it.
+        m_list->setGeometry(tableArea.left(), m_list->y(), tableArea.width(), qMax(m_list->height(), 20));
+        m_list->doItemsLayout();
+        int rowsHeight = 0;
+        for (int row = 0; row < qMin(kFindingsRows, m_list->count()); ++row)
+            rowsHeight += qMax(m_list->visualItemRect(m_list->item(row)).height(), m_list->fontMetrics().height());
+        const int height = qMin(rowsHeight + 2 * m_list->frameWidth() + 2, table.height() / 2);
         table.setHeight(table.height() - height - kSummaryGap);
         m_list->setGeometry(tableArea.left(), table.bottom() + 1 + kSummaryGap, tableArea.width(), height);
     }
