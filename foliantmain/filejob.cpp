@@ -121,6 +121,7 @@ void FileJob::workerEnded()
         m_bar->setTextVisible(false);
     const std::function<void()> done = std::move(m_done);
     m_done = nullptr;
+    emit workDone();
     // The outcome is told while the job still counts as running: nothing new starts under it.
     if (done)
         done();

@@ -51,6 +51,7 @@ public:
 
 signals:
     void started();
+    void workDone(); // the worker has ended; its result is about to be handed over
     void finished(); // after the result has been handed over
     void maximumChanged(int maximum); // emitted from the worker
     void positionChanged(int position);

@@ -73,8 +73,9 @@ TForm1::TForm1(QWidget* parent)
 
     m_fileJob = new FileJob(this, ui->ProgressBar1);
     connect(m_fileJob, &FileJob::started, this, [this] { setJobRunning(true); });
+    // The window is the operator's again before the outcome is told.
+    connect(m_fileJob, &FileJob::workDone, this, [this] { setJobRunning(false); });
     connect(m_fileJob, &FileJob::finished, this, [this] {
-        setJobRunning(false);
         if (m_closeAfterJob)
             QTimer::singleShot(0, this, &QWidget::close);
     });
@@ -465,6 +466,8 @@ void TForm1::setJobRunning(bool running)
         ui->stop->setText(QStringLiteral("Стоп"));
         ui->stop->setEnabled(true);
         ui->stop->show();
+        // The window has the keyboard again once the question is gone: Esc reaches «Стоп».
+        activateWindow();
         ui->stop->setFocus();
     } else {
         for (const QPointer<QWidget>& child : m_disabledForJob) {
