@@ -48,6 +48,9 @@ private slots:
     void cleanup();
     void renameKeepsTheWindowAlive();
     void escStopsACopy();
+    void closingAsksToStop();
+    void progressText_data();
+    void progressText();
     void unfinishedRenameOffered_data();
     void unfinishedRenameOffered();
     void undoLastRename_data();
@@ -206,6 +209,55 @@ void TestFileJob::escStopsACopy()
     QVERIFY2(shown[0].message.contains(QStringLiteral("скопировано %1 из %2 сканов").arg(copied).arg(scans)),
              qPrintable(shown[0].message));
     QVERIFY(shown[0].width <= form->frameGeometry().width());
+}
+
+void TestFileJob::closingAsksToStop()
+{
+    WorkingFolder folder;
+    folder.addScans(60, 4 << 20);
+    makeWindow();
+    setStemFields();
+    control<QCheckBox>("withcopy")->setChecked(true);
+    form->creatorClick();
+    QTRY_VERIFY(!form->planReview()->checking());
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QVERIFY(form->fileJob()->isRunning());
+
+    // The window stays while the files are in hand; «Да» stops the job, then it closes.
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].message.startsWith(QStringLiteral("Идёт работа с файлами. Остановить её после текущего файла")),
+             qPrintable(shown[1].message));
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 60000);
+    QVERIFY(!form->fileJob()->isRunning());
+    QCOMPARE(shown.size(), 2); // nothing more asked on the way out
+    Journal journal;
+    QVERIFY(FindUnfinishedJournal(&journal)); // finishable or undoable at the next start
+    QVERIFY(QFileInfo::exists("foliant.ini")); // the fields were kept
+}
+
+void TestFileJob::progressText_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << 0 << 2000 << qint64(0) << "0 из 2000";
+    QTest::newRow("pace not known yet") << 2 << 2000 << qint64(5000) << "2 из 2000";
+    QTest::newRow("seconds") << 1000 << 2000 << qint64(20000) << "1000 из 2000, осталось около 20 с";
+    QTest::newRow("minutes") << 1044 << 2000 << qint64(120000) << "1044 из 2000, осталось около 1 мин 50 с";
+    QTest::newRow("hours") << 10 << 2000 << qint64(60000) << "10 из 2000, осталось около 3 ч 19 мин";
+    QTest::newRow("done") << 2000 << 2000 << qint64(60000) << "2000 из 2000";
+}
+
+void TestFileJob::progressText()
+{
+    QFETCH(int, done);
+    QFETCH(int, files);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(FileJob::progressText(done, files, elapsedMs), text);
 }
 
 void TestFileJob::unfinishedRenameOffered_data()
