@@ -554,10 +554,10 @@ void TForm1::offerUnfinishedRun(const QString& preface)
     QStringList buttons;
     if (preface.isEmpty()) {
         question = UnfinishedRunQuestion(journal, done);
-        buttons = {QStringLiteral("Завершить переименование"), QStringLiteral("Вернуть сканы"), QStringLiteral("Позже")};
+        buttons << QStringLiteral("Завершить переименование") << QStringLiteral("Вернуть сканы") << QStringLiteral("Позже");
     } else {
         question = preface;
-        buttons = {QStringLiteral("Завершить"), QStringLiteral("Отменить переименование"), QStringLiteral("Позже")};
+        buttons << QStringLiteral("Завершить") << QStringLiteral("Отменить переименование") << QStringLiteral("Позже");
     }
     // The safe answer is the default: nothing happens until the operator says so.
     const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation, buttons, 2);
