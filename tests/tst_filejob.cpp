@@ -51,6 +51,8 @@ private slots:
     void closingAsksToStop();
     void progressText_data();
     void progressText();
+    void scanCounts_data();
+    void scanCounts();
     void unfinishedRenameOffered_data();
     void unfinishedRenameOffered();
     void undoLastRename_data();
@@ -258,6 +260,29 @@ void TestFileJob::progressText()
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, text);
     QCOMPARE(FileJob::progressText(done, files, elapsedMs), text);
+}
+
+void TestFileJob::scanCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("scans"); // «Перенесено: …»
+    QTest::addColumn<QString>("ofScans"); // «… из …»
+    QTest::newRow("1") << 1 << "1 скан" << "1 скана";
+    QTest::newRow("3") << 3 << "3 скана" << "3 сканов";
+    QTest::newRow("11") << 11 << "11 сканов" << "11 сканов";
+    QTest::newRow("12") << 12 << "12 сканов" << "12 сканов";
+    QTest::newRow("21") << 21 << "21 скан" << "21 скана";
+    QTest::newRow("104") << 104 << "104 скана" << "104 сканов";
+    QTest::newRow("2000") << 2000 << "2000 сканов" << "2000 сканов";
+}
+
+void TestFileJob::scanCounts()
+{
+    QFETCH(int, count);
+    QFETCH(QString, scans);
+    QFETCH(QString, ofScans);
+    QCOMPARE(ScansText(count), scans);
+    QCOMPARE(OfScansText(count), ofScans);
 }
 
 void TestFileJob::unfinishedRenameOffered_data()
