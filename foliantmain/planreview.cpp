@@ -42,10 +42,9 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
 {
     m_listSwitch = window->findChild<QCheckBox*>(QStringLiteral("findings"));
     m_list = window->findChild<QListWidget*>(QStringLiteral("findingsList"));
-    m_summary->hide();
-    m_preview->hide();
+    // The summary row («Предупреждения», «Просмотр») is there from the start: the plan view keeps
+    // one height whether or not there is a plan.
     m_panel->hide();
-    m_listSwitch->hide();
     m_list->hide();
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     // A long warning wraps rather than losing its end.
@@ -68,7 +67,7 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
             m_checking = false;
             m_window->unsetCursor();
         }
-        if (!havePlan() && !m_summary->isHidden())
+        if (!havePlan() && !m_summary->text().isEmpty())
             refresh();
     });
     connect(m_preview, &QCheckBox::toggled, this, [this] {
@@ -203,10 +202,11 @@ void PlanReview::refresh()
             palette.setColor(QPalette::WindowText, WarningColor());
         m_summary->setPalette(palette);
     }
+    if (!havePlan()) {
+        m_summary->clear();
+        m_summary->setToolTip(QString());
+    }
     fillFindingsList();
-    m_summary->setVisible(havePlan());
-    m_preview->setVisible(havePlan());
-    m_listSwitch->setVisible(havePlan());
     place(m_area); // the list's height follows the number of warnings
     showSelected();
 }
@@ -294,7 +294,7 @@ void PlanReview::place(const QRect& tableArea)
     if (tableArea.isEmpty())
         return;
     QRect table = tableArea;
-    if (!m_summary->isHidden()) {
+    {
         table.setHeight(tableArea.height() - kSummaryHeight - kSummaryGap);
         const int boxWidth = m_preview->sizeHint().width();
         const int switchWidth = m_listSwitch->sizeHint().width();
@@ -319,7 +319,7 @@ void PlanReview::place(const QRect& tableArea)
         m_list->setGeometry(tableArea.left(), table.bottom() + 1 + kSummaryGap, tableArea.width(), height);
     }
     m_list->setVisible(listed);
-    const bool panel = !m_summary->isHidden() && m_preview->isChecked();
+    const bool panel = havePlan() && m_preview->isChecked();
     if (panel) {
         // A third of the width, never less than a thumbnail that can be made out.
         const int width = qMax(220, tableArea.width() * 3 / 10);

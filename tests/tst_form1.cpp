@@ -372,7 +372,9 @@ void TestForm1::layout_data()
     row("showhlp", {627, 178, 0, 0}, {985, 178, 0, 0});
     row("help", {627, 196, 104, 30}, {985, 196, 104, 30});
     row("clean", {741, 196, 94, 30}, {1099, 196, 94, 30});
-    row("Table", {7, 231, 828, 249}, {7, 231, 1186, 440});
+    // The plan view gives the summary row under it one line, with or without a plan.
+    row("Table", {7, 231, 828, 229}, {7, 231, 1186, 420});
+    row("summary", {7, 462, 0, 0}, {7, 653, 0, 0});
     row("ProgressBar1", {7, 486, 828, 17}, {7, 677, 1186, 17});
     row("Label8", {421, 0, 1, 1}, {600, 0, 1, 1});
 }
@@ -405,7 +407,7 @@ void TestForm1::layout()
     // Never smaller than designed in width, nor lower than 300; the plan view gives way.
     form->resize(500, 100);
     QTRY_COMPARE(form->size(), QSize(842, 300));
-    QCOMPARE(table()->height(), 40);
+    QCOMPARE(table()->height(), 20);
     QCOMPARE(control("ProgressBar1")->y(), 277);
 }
 
@@ -414,7 +416,7 @@ void TestForm1::tabOrder()
     const QStringList expected{"isPrefix", "prefix",   "viddoc",   "fond",     "Opic",     "delo",        "vidnum",
                                "razvorot", "rezhim",   "ext",      "list",     "lastlist", "lzok",     "addzero",     "creator",
                                "renamer",  "withsha", "withcopy", "front",    "selectFront", "help",  "showhlp",     "clean",
-                               "Table",    "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
+                               "Table",    "findings", "preview", "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
     QWidget* first = control("isPrefix");
     QStringList order;
     QWidget* w = first;

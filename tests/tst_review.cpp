@@ -114,9 +114,10 @@ void TestReview::cleanUnitShowsNoWarning()
 
 void TestReview::flaggedLineAndSummary()
 {
-    // With the window as designed until there is a plan.
-    QVERIFY(summary()->isHidden());
-    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
+    // Before a plan: the summary row is there, empty; the plan view has the height it keeps.
+    QVERIFY(summary()->isVisible());
+    QCOMPARE(summary()->text(), QString());
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
 
     prepareUnit(true);
     const QString reason = QStringLiteral("«%1»: точная копия файла «%2» — страница отсканирована дважды")
@@ -154,8 +155,9 @@ void TestReview::flaggedLineAndSummary()
     QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
     QCOMPARE(control<QLineEdit>("lastlist")->text(), QString());
     QVERIFY(table()->lineMarks().isEmpty());
-    QVERIFY(summary()->isHidden());
-    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
+    QCOMPARE(summary()->text(), QString());
+    QVERIFY(control("findingsList")->isHidden());
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
 }
 
 void TestReview::questionBeforeRename_data()
@@ -227,7 +229,7 @@ void TestReview::previewPanel()
 
     auto* preview = control<QCheckBox>("preview");
     auto* panel = control<ScanPreview>("previewPanel");
-    QVERIFY(preview->isHidden() && panel->isHidden()); // no plan: the window as designed
+    QVERIFY(preview->isVisible() && panel->isHidden()); // no plan: the switch, no panel
     form->creatorClick();
     QVERIFY(preview->isVisible());
     QVERIFY(!preview->isChecked());
@@ -268,7 +270,7 @@ void TestReview::findingsList()
     control<QCheckBox>("showhlp")->setChecked(false);
     auto* list = control<QListWidget>("findingsList");
     auto* listSwitch = control<QCheckBox>("findings");
-    QVERIFY(list->isHidden() && listSwitch->isHidden()); // no plan: the window as designed
+    QVERIFY(list->isHidden() && listSwitch->isVisible()); // no plan: no list
     control<QLineEdit>("lastlist")->setText("3");
     prepareUnit(true);
     QVERIFY(list->isVisible());
