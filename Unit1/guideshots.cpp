@@ -9,12 +9,14 @@
 
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
+#include "foliantmain/planreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -110,6 +112,8 @@ struct Example {
     const char* fileName;
     int files;
     std::function<void(QWidget&)> fill;
+    // Changes the scans before Prepare (in the working folder); may be empty.
+    std::function<void()> alter = nullptr;
 };
 
 // The storage unit of every example; each example then types its own lists.
@@ -153,6 +157,20 @@ const QList<Example>& Examples()
              SetIndex(w, "vidnum", 0);
              SetText(w, "list", QStringLiteral("101"));
              SetChecked(w, "lzok", false);
+         }},
+        // The checks: a page scanned twice and one sheet more on the paper certifying sheet
+        // than the scans cover, listed under the plan.
+        {"example4.png", 10,
+         [](QWidget& w) {
+             FillUnit(w, QStringLiteral("48"));
+             SetIndex(w, "vidnum", 0);
+             SetText(w, "list", QStringLiteral("1"));
+             SetText(w, "lastlist", QStringLiteral("11"));
+             SetChecked(w, "lzok", false);
+         },
+         [] {
+             QFile::remove(QStringLiteral("FRONT/IMG_5.JPG"));
+             QFile::copy(QStringLiteral("FRONT/IMG_4.JPG"), QStringLiteral("FRONT/IMG_5.JPG"));
          }},
     };
     return examples;
@@ -201,6 +219,8 @@ bool TakePicture(const Example& example, const QString& outputFolder)
         return int(ResultOk);
     });
 
+    if (example.alter)
+        example.alter();
     bool ok = false;
     try {
         TForm1 window;
@@ -209,6 +229,11 @@ bool TakePicture(const Example& example, const QString& outputFolder)
         QApplication::processEvents();
         example.fill(window);
         window.creatorClick();
+        // The scans' warnings fill in when their check is done.
+        QElapsedTimer waited;
+        waited.start();
+        while (window.planReview()->checking() && waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
         auto* table = Control<QPlainTextEdit>(window, "Table");
         table->verticalScrollBar()->setValue(0);

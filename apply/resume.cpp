@@ -81,6 +81,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     // Copies sync the unit's folder once, after the last of them and before the journal's end.
     FolderSyncBatch batch;
     for (int i = 0; i < journal.lines.size(); ++i) {
+        if (progress.stopRequested && progress.stopRequested()) {
+            // Stopped between two files: the journal keeps the run unfinished.
+            result.kind = RenameResult::Stopped;
+            result.planLines = int(journal.lines.size());
+            return result;
+        }
         const JournalLine& line = journal.lines.at(i);
         QByteArray digest;
         QByteArray* wanted = journal.withSha ? &digest : nullptr;

@@ -1,8 +1,17 @@
 # Shipping. On Linux `make package` builds the Debian package with CPack: the window and
-# foliant-cli, the menu entry, the icon, the user guide. The Windows build (`make windows`) packs a
+# foliant-cli, the menu entry, the icon, the user guide and the README. The Windows build (`make windows`) packs a
 # zip of the two programs, each linked statically, and builds into the program what a bare Windows
 # lacks: Qt's Russian translations (":/i18n/") and a Cyrillic font (":/fonts/").
 set(FOLIANT_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+# The guide as the About window shows it, and its pictures; the README beside it (the guide
+# points the operator there).
+# Outside the program the pictures lie beside the page, not among its resources.
+file(GLOB FOLIANT_GUIDE_PICTURES ${CMAKE_SOURCE_DIR}/Unit1/example[0-9].png)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Unit1/guide.html)
+file(READ ${CMAKE_SOURCE_DIR}/Unit1/guide.html _guide)
+string(REPLACE "qrc:/guide/" "" _guide "${_guide}")
+file(WRITE ${CMAKE_BINARY_DIR}/guide/guide.html "${_guide}")
+set(FOLIANT_GUIDE_FILES ${CMAKE_BINARY_DIR}/guide/guide.html ${FOLIANT_GUIDE_PICTURES})
 set(CPACK_PACKAGE_NAME foliant)
 set(CPACK_PACKAGE_VENDOR "ФОЛИАНТ")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -43,7 +52,9 @@ if(WIN32)
   target_sources(foliant PRIVATE ${CMAKE_BINARY_DIR}/bundle/foliant.rc)
 
   install(TARGETS foliant foliant-cli RUNTIME DESTINATION .)
-  install(FILES ${FOLIANT_PACKAGING_DIR}/windows/README.txt DESTINATION .)
+  install(FILES ${FOLIANT_PACKAGING_DIR}/windows/README.txt ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+  # The user guide of the About window, to read or print without the program.
+  install(FILES ${FOLIANT_GUIDE_FILES} DESTINATION guide)
   install(FILES /usr/share/doc/fonts-liberation/copyright DESTINATION licenses
           RENAME LiberationSans.txt)
   set(CPACK_GENERATOR ZIP)
@@ -59,9 +70,7 @@ elseif(UNIX AND NOT APPLE)
     install(FILES ${FOLIANT_PACKAGING_DIR}/icons/foliant-${_size}.png
             DESTINATION share/icons/hicolor/${_size}x${_size}/apps RENAME foliant.png)
   endforeach()
-  install(FILES ${CMAKE_SOURCE_DIR}/Unit1/guide.html ${CMAKE_SOURCE_DIR}/Unit1/example1.png
-          ${CMAKE_SOURCE_DIR}/Unit1/example2.png ${CMAKE_SOURCE_DIR}/Unit1/example3.png
-          DESTINATION ${_doc})
+  install(FILES ${FOLIANT_GUIDE_FILES} ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${_doc})
   install(FILES ${FOLIANT_PACKAGING_DIR}/debian/copyright DESTINATION ${_doc})
 
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -88,6 +88,16 @@ public:
         int width = fixedWidth;
         if (width <= 0)
             width = std::max(MinNoticeWidth, Margin + iconSize + IconTextGap + textSize.width() + Margin);
+        // Never wider than the main window: a long message wraps.
+        if (widthLimit > 0 && fixedWidth <= 0)
+            width = std::min(width, std::max(MinNoticeWidth, widthLimit));
+        if (fixedWidth <= 0) {
+            // The row of buttons always fits.
+            int rowWidth = 0;
+            for (QPushButton* button : buttons)
+                rowWidth += std::max(75, button->sizeHint().width()) + AnswerSpacing;
+            width = std::max(width, rowWidth - AnswerSpacing + 2 * Margin);
+        }
         const int textWidth = width - (Margin + iconSize + IconTextGap + Margin);
         if (textSize.width() > textWidth) {
             // A message wider than the dialog wraps instead of being cut off.
@@ -115,6 +125,7 @@ public:
             for (QPushButton* button : buttons)
                 rowWidth += std::max(75, button->sizeHint().width());
             rowWidth += AnswerSpacing * (int(buttons.size()) - 1);
+
             int left = (width - rowWidth) / 2;
             for (QPushButton* button : buttons) {
                 const int w = std::max(75, button->sizeHint().width());
@@ -145,6 +156,7 @@ public:
     }
 
     int escapeResult = ResultClosed;
+    int widthLimit = 0; // the widest a notice may be (0: as wide as its message)
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -234,22 +246,26 @@ void SetDialogAnswerer(DialogAnswerer answerer_)
     answerer() = std::move(answerer_);
 }
 
-int AskChoice(const QString& caption, const QString& message, DialogKind kind, const QStringList& buttons)
+int AskChoice(const QString& caption, const QString& message, DialogKind kind, const QStringList& buttons,
+              int defaultIndex)
 {
     QWidget* owner = mainWindow();
     MessageDialog dialog(owner, caption, message, kind);
-    QPushButton* first = nullptr;
+    QPushButton* chosen = nullptr;
     for (int i = 0; i < buttons.size(); ++i) {
         QPushButton* button = dialog.addButton(buttons.at(i), QStringLiteral("choice%1").arg(i), ChoiceResult(i));
-        if (!first)
-            first = button;
+        if (i == defaultIndex || !chosen)
+            chosen = button;
     }
     dialog.escapeResult = ResultClosed;
+    // As wide as the main window at most (its frame included).
+    if (owner && owner->isVisible())
+        dialog.widthLimit = owner->width() - 16;
     dialog.arrange(0);
     dialog.place(owner);
-    if (first) {
-        first->setDefault(true);
-        first->setFocus();
+    if (chosen) {
+        chosen->setDefault(true);
+        chosen->setFocus();
     }
     const int result = run(dialog);
     return result >= ChoiceResult(0) && result < ChoiceResult(int(buttons.size())) ? result - ChoiceResult(0) : -1;

@@ -32,7 +32,9 @@ using DialogAnswerer = std::function<int(QDialog& dialog)>;
 void SetDialogAnswerer(DialogAnswerer answerer);
 
 // A question with buttons of the given captions, left to right, sized to their captions and
-// centred; the first is the default. Returns the index of the button pressed, or -1 for Esc and
-// the close box. An answerer returns ChoiceResult(index) for a button.
-int AskChoice(const QString& caption, const QString& message, DialogKind kind, const QStringList& buttons);
+// centred; `defaultIndex` (the first by default) is the default and has the focus. The dialog is
+// never wider than the main window: its message wraps. Returns the index of the button pressed,
+// or -1 for Esc and the close box. An answerer returns ChoiceResult(index) for a button.
+int AskChoice(const QString& caption, const QString& message, DialogKind kind, const QStringList& buttons,
+              int defaultIndex = 0);
 constexpr int ChoiceResult(int index) { return 100 + index; }

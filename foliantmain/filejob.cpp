@@ -2,13 +2,9 @@
 
 #include <QApplication>
 #include <QAtomicInt>
-#include <QEvent>
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QThread>
 #include <QWidget>
-
-#include <memory>
 
 FileJob::FileJob(QWidget* window, QProgressBar* bar)
     : QObject(window), m_window(window), m_bar(bar)
@@ -17,62 +13,64 @@ FileJob::FileJob(QWidget* window, QProgressBar* bar)
     connect(this, &FileJob::positionChanged, this, &FileJob::setPosition, Qt::QueuedConnection);
 }
 
-FileJob::~FileJob() = default;
+FileJob::~FileJob()
+{
+    if (!m_thread)
+        return;
+    // The window goes away: the files are left after the one in hand, as a stop leaves them.
+    m_stop->store(true);
+    disconnect(m_thread, nullptr, this, nullptr);
+    m_thread->wait();
+    delete m_thread;
+}
+
+void FileJob::requestStop()
+{
+    if (m_running)
+        m_stop->store(true);
+}
+
+QString FileJob::progressText(int done, int files, qint64 elapsedMs)
+{
+    QString text = QStringLiteral("%1 из %2").arg(done).arg(files);
+    // The pace is known after a few files and a couple of seconds.
+    if (done < 3 || done >= files || elapsedMs < 2000)
+        return text;
+    const qint64 left = (elapsedMs * (files - done) / done + 999) / 1000; // seconds
+    if (left >= 3600)
+        text += QStringLiteral(", осталось около %1 ч %2 мин").arg(left / 3600).arg(left % 3600 / 60);
+    else if (left >= 60)
+        text += QStringLiteral(", осталось около %1 мин %2 с").arg(left / 60).arg(left % 60);
+    else
+        text += QStringLiteral(", осталось около %1 с").arg(left);
+    return text;
+}
 
 void FileJob::setMaximum(int maximum)
 {
+    m_maximum = qMax(1, maximum);
     if (!m_bar)
         return;
     m_bar->setValue(0);
-    m_bar->setRange(0, qMax(1, maximum)); // a range of 0..0 would show a busy bar
+    m_bar->setRange(0, m_maximum); // a range of 0..0 would show a busy bar
 }
 
 void FileJob::setPosition(int position)
 {
-    if (m_bar)
-        m_bar->setValue(position);
-}
-
-bool FileJob::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!m_running || !watched->isWidgetType() || !m_window)
-        return QObject::eventFilter(watched, event);
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != m_window)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
-    case QEvent::Close:
-        // The window stays until the files are done.
-        if (widget == m_window) {
-            event->ignore();
-            return true;
-        }
-        break;
-    default:
-        break;
+    if (!m_bar)
+        return;
+    m_bar->setValue(position);
+    if (m_running && m_files > 0) {
+        const int done = int(qMin<qint64>(m_files, qint64(qBound(0, position, m_maximum)) * m_files / m_maximum));
+        m_bar->setFormat(progressText(done, m_files, m_clock.elapsed()));
     }
-    return QObject::eventFilter(watched, event);
 }
 
-void FileJob::runInBackground(const std::function<void(const RenameProgress&)>& work)
+bool FileJob::startWorker(int files, const std::function<void(const RenameProgress&)>& work,
+                          const std::function<void()>& done)
 {
+    if (m_running)
+        return false;
     // The worker reports a position only when it moves the bar by a visible step.
     auto maximum = std::make_shared<QAtomicInt>(0);
     auto shown = std::make_shared<QAtomicInt>(-1);
@@ -83,7 +81,7 @@ void FileJob::runInBackground(const std::function<void(const RenameProgress&)>& 
         emit maximumChanged(value);
     };
     progress.setPosition = [this, maximum, shown](int value) {
-        const int steps = 500;
+        const int steps = 1000;
         const int max = qMax(1, maximum->loadRelaxed());
         const int step = int(qint64(qBound(0, value, max)) * steps / max);
         if (step == shown->loadRelaxed() && value != 0 && value < max)
@@ -91,22 +89,42 @@ void FileJob::runInBackground(const std::function<void(const RenameProgress&)>& 
         shown->storeRelaxed(step);
         emit positionChanged(value);
     };
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    const auto stop = m_stop;
+    progress.stopRequested = [stop] { return stop->load(); };
 
     m_running = true;
-    qApp->installEventFilter(this);
+    m_files = files;
+    m_maximum = 1;
+    m_done = done;
+    m_clock.start();
+    if (m_bar) {
+        m_bar->setFormat(progressText(0, files, 0));
+        m_bar->setTextVisible(files > 0);
+    }
+    m_thread = QThread::create([work, progress] { work(progress); });
+    // The queued signal is the worker's last word: every position it sent arrives before it.
+    connect(m_thread, &QThread::finished, this, &FileJob::workerEnded, Qt::QueuedConnection);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    emit started();
+    m_thread->start();
+    return true;
+}
 
-    QEventLoop loop;
-    QThread* thread = QThread::create([&work, progress] { work(progress); });
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
-    loop.exec(); // the queued quit arrives even when the worker is done before the loop runs
-    thread->wait();
-    delete thread;
-    // The last positions the worker queued reach the bar before the outcome is shown.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-
+void FileJob::workerEnded()
+{
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
     QApplication::restoreOverrideCursor();
-    qApp->removeEventFilter(this);
+    if (m_bar)
+        m_bar->setTextVisible(false);
+    const std::function<void()> done = std::move(m_done);
+    m_done = nullptr;
+    emit workDone();
+    // The outcome is told while the job still counts as running: nothing new starts under it.
+    if (done)
+        done();
     m_running = false;
+    emit finished();
 }

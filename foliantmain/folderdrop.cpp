@@ -27,8 +27,9 @@ QString DroppedFolder(const QMimeData* data)
     return QDir::toNativeSeparators(inside ? relative : folder.absoluteFilePath());
 }
 
-FolderDropTarget::FolderDropTarget(QWidget* window, std::function<void(const QString&)> dropped)
-    : QObject(window), m_dropped(std::move(dropped))
+FolderDropTarget::FolderDropTarget(QWidget* window, std::function<void(const QString&)> dropped,
+                                   std::function<void(const QString&)> hovering)
+    : QObject(window), m_dropped(std::move(dropped)), m_hovering(std::move(hovering))
 {
     window->setAcceptDrops(true);
     window->installEventFilter(this);
@@ -42,17 +43,26 @@ bool FolderDropTarget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DroppedFolder(drag->mimeData()).isEmpty())
+        const QString folder = DroppedFolder(drag->mimeData());
+        if (folder.isEmpty())
             return false;
         drag->acceptProposedAction();
+        if (m_hovering && event->type() == QEvent::DragEnter)
+            m_hovering(folder);
         return true;
     }
+    case QEvent::DragLeave:
+        if (m_hovering)
+            m_hovering(QString());
+        return QObject::eventFilter(watched, event);
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString folder = DroppedFolder(drop->mimeData());
         if (folder.isEmpty())
             return false;
         drop->acceptProposedAction();
+        if (m_hovering)
+            m_hovering(QString());
         m_dropped(folder);
         return true;
     }

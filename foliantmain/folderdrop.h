@@ -19,11 +19,15 @@ QString DroppedFolder(const QMimeData* data);
 class FolderDropTarget : public QObject {
     Q_OBJECT
 public:
-    FolderDropTarget(QWidget* window, std::function<void(const QString& folder)> dropped);
+    // `hovering` (optional) hears the folder while one is dragged over the window, and empty
+    // text once it has left or been dropped.
+    FolderDropTarget(QWidget* window, std::function<void(const QString& folder)> dropped,
+                     std::function<void(const QString& folder)> hovering = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::function<void(const QString&)> m_dropped;
+    std::function<void(const QString&)> m_hovering;
 };

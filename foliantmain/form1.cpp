@@ -12,6 +12,8 @@
 #include "look/programfont.h"
 #include "foliantmain/planreview.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/focusframe.h"
+#include "foliantmain/jobtexts.h"
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
 #include "plan/prepare.h"
@@ -24,6 +26,7 @@
 #include <QKeyEvent>
 #include <QAction>
 #include <QMenu>
+#include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -70,6 +73,27 @@ TForm1::TForm1(QWidget* parent)
                               [this] { return jobFields(); });
 
     m_fileJob = new FileJob(this, ui->ProgressBar1);
+    connect(m_fileJob, &FileJob::started, this, [this] { setJobRunning(true); });
+    // The window is the operator's again before the outcome is told.
+    connect(m_fileJob, &FileJob::workDone, this, [this] { setJobRunning(false); });
+    connect(m_fileJob, &FileJob::finished, this, [this] {
+        if (m_closeAfterJob)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
+    ui->stop->hide();
+    ui->stop->setFont(ui->creator->font());
+    connect(ui->stop, &QPushButton::clicked, m_fileJob, &FileJob::requestStop);
+    connect(ui->stop, &QPushButton::clicked, this, [this] {
+        ui->stop->setText(QStringLiteral("Останавливаю…"));
+        ui->stop->setEnabled(false);
+    });
+    // Esc stops a running job after the file in hand (and does nothing otherwise).
+    m_stopAction = new QAction(QStringLiteral("Стоп"), this);
+    m_stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopAction->setShortcutContext(Qt::WindowShortcut);
+    m_stopAction->setEnabled(false);
+    addAction(m_stopAction);
+    connect(m_stopAction, &QAction::triggered, ui->stop, &QPushButton::click);
     m_undoAction = new QAction(QStringLiteral("Отменить последнее переименование"), this);
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_undoAction->setShortcutContext(Qt::WindowShortcut);
@@ -99,6 +123,22 @@ TForm1::~TForm1()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (m_fileJob->isRunning()) {
+        // The files are never left half done: the job stops after the file in hand, then the
+        // window closes.
+        event->ignore();
+        if (m_closeAfterJob)
+            return;
+        if (AskYesNo(DialogCaption(),
+                     QStringLiteral("Идёт работа с файлами. Остановить её после текущего файла и закрыть окно?\n"
+                                    "Незаконченное переименование можно будет завершить или отменить позже."),
+                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
+            == ResultYes) {
+            m_closeAfterJob = true;
+            ui->stop->click();
+        }
+        return;
+    }
     saveSettings(true);
     QWidget::closeEvent(event);
 }
@@ -128,7 +168,7 @@ void TForm1::setUpControls()
     const QList<QWidget*> fifteen{ui->prefix, ui->viddoc,   ui->fond,    ui->Opic,    ui->delo,
                                   ui->ext,    ui->list,     ui->front,   ui->vidnum,  ui->razvorot,
                                   ui->rezhim, ui->creator,  ui->renamer, ui->help,    ui->clean,
-                                  ui->withcopy, ui->withsha, ui->Table};
+                                  ui->withcopy, ui->withsha, ui->Table,   ui->lastlist};
     for (QWidget* w : fifteen)
         w->setFont(field);
 
@@ -156,6 +196,11 @@ void TForm1::setUpControls()
     for (QPushButton* button : {ui->creator, ui->renamer, ui->help, ui->clean})
         button->setIcon(QIcon(blank));
     AfterFirstPaint(this, [this] { setButtonPictures(); });
+    // The focused button shows a frame of the selection colour over its face.
+    auto* focusFrame = new FocusFrameStyle;
+    focusFrame->setParent(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setStyle(focusFrame);
     // The default button: Enter in a field that has no use for it runs Prepare.
     ui->creator->setDefault(true);
 
@@ -220,6 +265,7 @@ void TForm1::placeAnchoredControls()
         {ui->Label7, Centre, Centre, Near, Near},
         {ui->Table, Near, Far, Near, Far},
         {ui->ProgressBar1, Near, Far, Far, Far},
+        {ui->stop, Far, Far, Far, Far},
     };
     const int grownX = width() - m_designSize.width();
     const int grownY = height() - m_designSize.height();
@@ -237,6 +283,12 @@ void TForm1::placeAnchoredControls()
         }
         const QPoint bottomRight(design.right() + shiftX(rule.right), design.bottom() + shiftY(rule.bottom));
         rule.widget->setGeometry(QRect(topLeft, bottomRight));
+    }
+    if (!ui->stop->isHidden()) {
+        // The bar gives «Стоп» its right end while a job runs.
+        QRect bar = ui->ProgressBar1->geometry();
+        bar.setRight(ui->stop->x() - 7);
+        ui->ProgressBar1->setGeometry(bar);
     }
     placePlanReview();
 }
@@ -374,33 +426,81 @@ void TForm1::planOrderChanged()
 
 void TForm1::renamerClick()
 {
-    if (!settleUnfinishedJournal())
-        return;
-    if (!m_review->confirmRename())
-        return;
-    if (AskYesNo(DialogCaption(), QStringLiteral("Вы хорошо подумали?"), DialogKind::Confirmation,
-                 DialogButtons::YesNo, 400) != ResultYes)
+    if (m_fileJob->isRunning() || !settleUnfinishedJournal())
         return;
     if (m_plan.isEmpty()) {
-        ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
+        if (AskYesNo(DialogCaption(), QStringLiteral("Вы хорошо подумали?"), DialogKind::Confirmation,
+                     DialogButtons::YesNo, 400)
+            == ResultYes)
+            ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
     }
-    const QString stem = BuildNameStem(jobFields());
-    const bool lzok = ui->lzok->isChecked();
-    const bool copy = ui->withcopy->isChecked();
+    const JobFields fields = jobFields();
+    const QString stem = BuildNameStem(fields);
+    const bool lzok = fields.lzok;
+    const bool copy = fields.withcopy;
     RenameOptions options;
-    options.withSha = ui->withsha->isChecked();
+    options.withSha = fields.withsha;
 
-    // The files are processed off the window's thread; the window repaints, takes no input and
-    // its bar follows the work.
+    // One question that says what is about to happen, warnings included.
+    RenameWhat what;
+    what.scans = int(m_plan.entries.size());
+    what.copy = copy;
+    what.withSha = options.withSha;
+    what.certificate = lzok;
+    what.source = fields.front;
+    what.folder = QDir::current().absoluteFilePath(OutputFolder(stem));
+    what.warnings = m_review->warningLines(&what.warningCount);
+    if (AskYesNo(DialogCaption(), RenameQuestionText(what), DialogKind::Confirmation, DialogButtons::YesNo,
+                 what.warningCount > 0 ? 600 : 520)
+        != ResultYes)
+        return;
+
+    // The files are processed off the window's thread; the outcome is told when they are done.
     const Plan plan = m_plan;
-    const RenameResult result = m_fileJob->run<RenameResult>([&](const RenameProgress& progress) {
-        return RenamePlan(plan, stem, lzok, [copy] { return copy; }, progress, options);
-    });
-    showRenameOutcome(result, m_plan.certificate);
+    const int scans = what.scans;
+    m_fileJob->start<RenameResult>(
+        scans,
+        [plan, stem, lzok, copy, options](const RenameProgress& progress) {
+            return RenamePlan(plan, stem, lzok, [copy] { return copy; }, progress, options);
+        },
+        [this, scans, copy, stem](const RenameResult& result) {
+            showRenameOutcome(result, m_plan.certificate, scans, copy, stem);
+        });
 }
 
-void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& certificate)
+void TForm1::setJobRunning(bool running)
+{
+    if (running) {
+        m_disabledForJob.clear();
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == ui->stop || child == ui->ProgressBar1 || !child->isEnabled())
+                continue;
+            child->setEnabled(false);
+            m_disabledForJob.append(child);
+        }
+        ui->stop->setText(QStringLiteral("Стоп"));
+        ui->stop->setEnabled(true);
+        ui->stop->show();
+        // The window has the keyboard again once the question is gone: Esc reaches «Стоп».
+        activateWindow();
+        ui->stop->setFocus();
+    } else {
+        for (const QPointer<QWidget>& child : m_disabledForJob) {
+            if (child)
+                child->setEnabled(true);
+        }
+        m_disabledForJob.clear();
+        ui->stop->hide();
+    }
+    m_stopAction->setEnabled(running);
+    m_undoAction->setEnabled(!running);
+    setAcceptDrops(!running);
+    placeAnchoredControls();
+}
+
+void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& certificate, int scans, bool copy,
+                               const QString& stem)
 {
     PlanTable* table = ui->Table;
     QProgressBar* bar = ui->ProgressBar1;
@@ -408,10 +508,12 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
     if (result.kind == RenameResult::Succeeded || result.kind == RenameResult::CertificateNotWritten
         || result.kind == RenameResult::ManifestNotWritten)
         table->setOrder(PlanOrder());
+    const QString folder = QDir::current().absoluteFilePath(OutputFolder(stem));
     switch (result.kind) {
     case RenameResult::Succeeded:
         bar->setValue(bar->maximum());
-        ShowNotice(DialogCaption(), RenameSucceededMessage(), DialogKind::Information, DialogButtons::Ok);
+        ShowNotice(DialogCaption(), RenameDoneText(RenameSucceededMessage(), scans, copy, folder),
+                   DialogKind::Information, DialogButtons::Ok);
         table->clear();
         m_plan.clear();
         break;
@@ -439,6 +541,14 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
     case RenameResult::Failed:
         ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
         break;
+    case RenameResult::Stopped: {
+        // The run stays journaled: the operator finishes it or takes it back, now or later.
+        if (m_closeAfterJob)
+            break;
+        const QString text = RenameStoppedText(int(result.lineOk.count(true)), scans, copy);
+        QTimer::singleShot(0, this, [this, text] { offerUnfinishedRun(text); });
+        break;
+    }
     }
     bar->setValue(0);
 }
@@ -448,28 +558,48 @@ bool TForm1::settleUnfinishedJournal()
     if (m_fileJob->isRunning())
         return false;
     Journal journal;
-    int done = 0;
-    if (!FindUnfinishedJournal(&journal, &done))
+    if (!FindUnfinishedJournal(&journal))
         return true;
-    const QString question = UnfinishedJournalMessage(journal, done)
-        + QStringLiteral("\n\nЗавершить его в точности по журналу (оставшиеся строки, затем лист-заверитель),\n"
-                         "отменить его (сканы вернутся на прежние места) или оставить на потом?");
-    const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation,
-                                 {QStringLiteral("Завершить"), QStringLiteral("Отменить"), QStringLiteral("Позже")});
+    offerUnfinishedRun(QString());
+    return false;
+}
+
+void TForm1::offerUnfinishedRun(const QString& preface)
+{
+    Journal journal;
+    int done = 0;
+    if (m_fileJob->isRunning() || !FindUnfinishedJournal(&journal, &done))
+        return;
+    QString question;
+    QStringList buttons;
+    if (preface.isEmpty()) {
+        question = UnfinishedRunQuestion(journal, done);
+        buttons << QStringLiteral("Завершить переименование") << QStringLiteral("Вернуть сканы") << QStringLiteral("Позже");
+    } else {
+        question = preface;
+        buttons << QStringLiteral("Завершить") << QStringLiteral("Отменить переименование") << QStringLiteral("Позже");
+    }
+    // The safe answer is the default: nothing happens until the operator says so.
+    const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation, buttons, 2);
     if (choice == 0)
         finishJournal();
     else if (choice == 1)
         undoJournal(false);
-    return false;
 }
 
 void TForm1::finishJournal()
 {
     Journal journal;
     ReadJournal(JournalFileName(), &journal);
-    const RenameResult result = m_fileJob->run<RenameResult>(
-        [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); });
-    showRenameOutcome(result, journal.certificate);
+    const int scans = int(journal.lines.size());
+    const bool copy = RunCopies(journal);
+    const QString stem = journal.stem;
+    const QStringList certificate = journal.certificate;
+    m_fileJob->start<RenameResult>(
+        scans, [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); },
+        [this, certificate, scans, copy, stem](const RenameResult& result) {
+            showRenameOutcome(result, certificate, scans, copy, stem);
+        });
 }
 
 void TForm1::undoJournal(bool ask)
@@ -485,14 +615,19 @@ void TForm1::undoJournal(bool ask)
                    DialogButtons::Ok);
         return;
     }
-    if (ask && AskYesNo(DialogCaption(), UndoQuestion(journal), DialogKind::Confirmation, DialogButtons::YesNo, 450)
+    if (ask && AskYesNo(DialogCaption(), UndoRunQuestion(journal), DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
         return;
-    const UndoResult result = m_fileJob->run<UndoResult>(
-        [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); });
-    ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
-               result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
-    ui->ProgressBar1->setValue(0);
+    m_fileJob->start<UndoResult>(
+        int(journal.lines.size()), [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
+        [this](const UndoResult& result) {
+            if (result.stopped && result.error.isEmpty())
+                ShowNotice(DialogCaption(), UndoStoppedText(result.undone), DialogKind::Information, DialogButtons::Ok);
+            else
+                ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
+                           result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
+            ui->ProgressBar1->setValue(0);
+        });
 }
 
 void TForm1::undoLastRename()

@@ -58,6 +58,8 @@ public:
 
     // The runner of the window's long file jobs (Rename, finishing and undoing one).
     FileJob* fileJob() const { return m_fileJob; }
+    // What the window shows of the checks: the summary, the findings list, the preview.
+    PlanReview* planReview() const { return m_review; }
     // "Отменить последнее переименование" (context menu of the plan view, Ctrl+Z).
     QAction* undoAction() const { return m_undoAction; }
 
@@ -85,6 +87,7 @@ private:
     void setUpControls();
     void setButtonPictures();
     void setUpKeyboardAndDrops(); // formaccess.cpp
+    QString m_frontToolTip;
     void rememberDesignGeometry();
     void placeAnchoredControls();
     QSize m_designSize;
@@ -99,7 +102,16 @@ private:
     void undoJournal(bool ask);
     // Reports a Rename or a finished one as Rename always has; `certificate` is the block that
     // the view keeps when only the certifying-sheet file is missing.
-    void showRenameOutcome(const RenameResult& result, const QStringList& certificate);
+    // `scans`, `copy` and `stem` describe the run for the operator.
+    void showRenameOutcome(const RenameResult& result, const QStringList& certificate, int scans, bool copy,
+                           const QString& stem);
+    // The unfinished run's question, after `preface` (why it is asked now) when given.
+    void offerUnfinishedRun(const QString& preface);
+    // While a file job runs only «Стоп» (and Esc) takes input; the rest is disabled.
+    void setJobRunning(bool running);
+    QList<QPointer<QWidget>> m_disabledForJob;
+    QAction* m_stopAction = nullptr;
+    bool m_closeAfterJob = false;
     void showPlanMenu(const QPoint& position);
     // The operator changed the order of the scans in the plan view: plan anew at once.
     void planOrderChanged();

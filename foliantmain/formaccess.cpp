@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
 
 namespace {
@@ -61,8 +62,32 @@ void TForm1::setUpKeyboardAndDrops()
     for (QLabel* label : {ui->Label5, ui->Label6, ui->Label11})
         AddLatinMnemonic(this, label);
     new FocusShownAtStart(this);
-    new FolderDropTarget(this, [this](const QString& folder) {
-        ui->front->setText(folder);
-        activateWindow();
-    });
+    m_frontToolTip = ui->front->toolTip();
+    // While a folder is dragged over the window, the source-folder field shows it, marked, so
+    // that the operator sees where the drop would go; leaving puts the field back.
+    new FolderDropTarget(
+        this,
+        [this](const QString& folder) {
+            ui->front->setText(folder);
+            activateWindow();
+        },
+        [this](const QString& folder) {
+            QLineEdit* front = ui->front;
+            if (!folder.isEmpty()) {
+                if (!front->property("dropTyped").isValid())
+                    front->setProperty("dropTyped", front->text());
+                front->setText(folder);
+                front->setStyleSheet(QStringLiteral("QLineEdit { background: palette(highlight);"
+                                                    " color: palette(highlighted-text); }"));
+                front->setToolTip(QStringLiteral("Отпустите папку: она станет папкой сканов."));
+                return;
+            }
+            const QVariant typed = front->property("dropTyped");
+            if (!typed.isValid())
+                return;
+            front->setText(typed.toString());
+            front->setProperty("dropTyped", QVariant());
+            front->setStyleSheet(QString());
+            front->setToolTip(m_frontToolTip);
+        });
 }

@@ -13,8 +13,10 @@ ListEditor::ListEditor(QWidget* parent)
     setWordWrapMode(QTextOption::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Reached with the mouse only, never by Tab.
+    // Reached with the mouse or its caption's Alt+letter, never by Tab; Tab and Shift+Tab leave
+    // it like any one-line field.
     setFocusPolicy(Qt::ClickFocus);
+    setTabChangesFocus(true);
     document()->setDocumentMargin(1);
     setFixedHeight(43);
 
@@ -60,15 +62,9 @@ QString ListEditor::firstLine() const
 
 void ListEditor::keyPressEvent(QKeyEvent* event)
 {
-    // Tabs become spaces, one per tab: Tab types a space (the lists are separated by spaces).
-    if (event->key() == Qt::Key_Tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (!isReadOnly())
-            insertPlainText(QStringLiteral(" "));
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Backtab) {
-        event->accept();
+    // Ctrl+Tab has no use in a one-line field and never types a tab.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->ignore();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 // A plain-text editor used as a one-line field for a sheet-number list. It knows the difference
-// between one empty line (its design content) and no line at all (after New).
+// between one empty line (its design content) and no line at all (after New). Tab and
+// Shift+Tab leave it; pasted tabs become spaces.
 
 #include <QPlainTextEdit>
 #include <QStringList>

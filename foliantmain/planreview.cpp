@@ -8,10 +8,18 @@
 #include "sheets/sheetnames.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QThread>
+
+#include <memory>
 #include <QPalette>
 
 namespace {
@@ -21,6 +29,9 @@ constexpr int kSummaryGap = 2;
 constexpr int kPanelGap = 6;
 // Warnings listed in the question before Rename; the rest are counted.
 constexpr int kListedWarnings = 8;
+// Lines of the findings list in sight at once; more scroll.
+constexpr int kFindingsRows = 4;
+constexpr int kEntryRole = Qt::UserRole + 1; // the plan entry of a finding, -1 for the unit
 
 } // namespace
 
@@ -29,14 +40,34 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
     : QObject(window), m_window(window), m_table(table), m_summary(summary), m_preview(preview),
       m_panel(panel), m_plan(plan), m_fields(std::move(fields))
 {
-    m_summary->hide();
-    m_preview->hide();
+    m_listSwitch = window->findChild<QCheckBox*>(QStringLiteral("findings"));
+    m_list = window->findChild<QListWidget*>(QStringLiteral("findingsList"));
+    // The summary row («Предупреждения», «Просмотр») is there from the start: the plan view keeps
+    // one height whether or not there is a plan.
     m_panel->hide();
+    m_list->hide();
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long warning wraps rather than losing its end.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click, Enter or a double click takes the operator to the scan the warning is about.
+    connect(m_list, &QListWidget::itemClicked, this, &PlanReview::findingChosen);
+    connect(m_list, &QListWidget::itemActivated, this, &PlanReview::findingChosen);
+    // Enter stays with the list: it is not the window's default button then.
+    m_list->installEventFilter(this);
+    connect(m_listSwitch, &QCheckBox::toggled, this, [this] { place(m_area); });
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(m_table, &QPlainTextEdit::cursorPositionChanged, this, &PlanReview::showSelected);
     // The plan leaves the view after Rename or New: the marks, the summary and the panel go too.
     connect(m_table, &QPlainTextEdit::textChanged, this, [this] {
-        if (!havePlan() && !m_summary->isHidden())
+        if (!havePlan() && m_checking) {
+            ++m_generation; // the check of a plan that is gone
+            m_checking = false;
+            m_window->unsetCursor();
+        }
+        if (!havePlan() && !m_summary->text().isEmpty())
             refresh();
     });
     connect(m_preview, &QCheckBox::toggled, this, [this] {
@@ -60,16 +91,79 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
     }
 }
 
+bool PlanReview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            findingChosen(m_list->currentItem());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 bool PlanReview::havePlan() const
 {
     // New and Rename clear the view before the plan: an empty view has no plan to review.
     return !m_plan->entries.isEmpty() && m_table->lineCount() > 0;
 }
 
+PlanReview::~PlanReview()
+{
+    for (QThread* check : std::as_const(m_checks)) {
+        disconnect(check, nullptr, this, nullptr);
+        check->wait();
+        delete check;
+    }
+}
+
 void PlanReview::planPrepared()
 {
-    m_scanFindings = havePlan() ? CheckScans(*m_plan, m_fields().ext) : Findings();
+    const int generation = ++m_generation;
+    m_scanFindings.clear();
+    m_checking = havePlan();
+    refresh(); // the plan and the fields' warnings at once
+    if (!m_checking) {
+        m_window->unsetCursor();
+        return;
+    }
+    // The scans are read off the window's thread: the window stays alive on thousands of them.
+    m_window->setCursor(Qt::BusyCursor);
+    const Plan plan = *m_plan;
+    const QString ext = m_fields().ext;
+    auto found = std::make_shared<Findings>();
+    QThread* check = QThread::create([plan, ext, found] { *found = CheckScans(plan, ext); });
+    m_checks.append(check);
+    connect(check, &QThread::finished, this, [this, check, generation, found] {
+        m_checks.removeOne(check);
+        check->wait();
+        delete check;
+        scansChecked(generation, *found);
+    }, Qt::QueuedConnection);
+    check->start();
+}
+
+void PlanReview::scansChecked(int generation, const Findings& found)
+{
+    if (generation != m_generation)
+        return; // a newer plan, or none: this outcome is stale
+    m_checking = false;
+    m_window->unsetCursor();
+    m_scanFindings = found;
     refresh();
+}
+
+void PlanReview::waitForChecks()
+{
+    while (m_checking && !m_checks.isEmpty()) {
+        QThread* check = m_checks.last();
+        check->wait();
+        // Its queued outcome is delivered now.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (m_checks.contains(check))
+            break;
+    }
 }
 
 Findings PlanReview::findings() const
@@ -109,18 +203,61 @@ void PlanReview::refresh()
             palette.setColor(QPalette::WindowText, WarningColor());
         m_summary->setPalette(palette);
     }
-    const bool changed = !m_summary->isHidden() != havePlan();
-    m_summary->setVisible(havePlan());
-    m_preview->setVisible(havePlan());
-    if (changed)
-        place(m_area);
+    if (!havePlan()) {
+        m_summary->clear();
+        m_summary->setToolTip(QString());
+    }
+    fillFindingsList();
+    place(m_area); // the list's height follows the number of warnings
     showSelected();
+}
+
+bool PlanReview::findingsListShown() const
+{
+    return havePlan() && m_listSwitch->isChecked() && !m_shown.isEmpty();
+}
+
+void PlanReview::fillFindingsList()
+{
+    const QStringList lines = FindingLines(m_shown);
+    // The same warnings again (a field typed that changes none of them): the list stays as it
+    // is, with the operator's place in it.
+    QStringList now;
+    for (int i = 0; i < m_list->count(); ++i)
+        now.append(m_list->item(i)->text());
+    if (now == lines && havePlan())
+        return;
+    m_list->clear();
+    if (!havePlan())
+        return;
+    for (int i = 0; i < m_shown.size() && i < lines.size(); ++i) {
+        auto* item = new QListWidgetItem(lines.at(i), m_list);
+        item->setData(kEntryRole, m_shown.at(i).entry);
+        item->setForeground(WarningColor());
+        item->setToolTip(lines.at(i));
+    }
+}
+
+void PlanReview::findingChosen(QListWidgetItem* item)
+{
+    const int entry = item ? item->data(kEntryRole).toInt() : -1;
+    if (entry < 0 || entry >= m_plan->entries.size() || entry >= m_table->lineCount())
+        return;
+    // The plan line of the scan, with its picture beside the plan.
+    QTextCursor cursor(m_table->document()->findBlockByNumber(entry));
+    m_table->setTextCursor(cursor);
+    m_table->centerCursor();
+    if (!m_preview->isChecked())
+        m_preview->setChecked(true);
+    else
+        showSelected();
 }
 
 void PlanReview::showSummary()
 {
     const int warnings = int(m_shown.size());
-    const QString full = PlanSummary(*m_plan, m_folder, warnings, m_expected);
+    const QString checking = m_checking ? QStringLiteral(" · проверяю сканы…") : QString();
+    const QString full = PlanSummary(*m_plan, m_folder, warnings, m_expected) + checking;
     const QFontMetrics metrics(m_summary->font());
     const int room = m_summary->width() - 8;
     if (metrics.horizontalAdvance(full) <= room || !havePlan()) {
@@ -131,26 +268,25 @@ void PlanReview::showSummary()
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(m_folder));
     const int rest = metrics.horizontalAdvance(full) - metrics.horizontalAdvance(native);
     const QString shortFolder = metrics.elidedText(native, Qt::ElideMiddle, qMax(40, room - rest - 4));
-    m_summary->setText(PlanSummary(*m_plan, shortFolder, warnings, m_expected));
+    m_summary->setText(PlanSummary(*m_plan, shortFolder, warnings, m_expected) + checking);
 }
 
-bool PlanReview::confirmRename()
+QString PlanReview::warningLines(int* count)
 {
-    if (!havePlan())
-        return true;
+    if (!havePlan()) {
+        *count = 0;
+        return QString();
+    }
+    // Rename never asks before the scans' own warnings are known.
+    waitForChecks();
     refresh();
-    if (m_shown.isEmpty())
-        return true;
+    *count = int(m_shown.size());
     QStringList lines;
     for (const QString& line : FindingLines(m_shown).mid(0, kListedWarnings))
         lines.append(QStringLiteral("• ") + line);
     if (m_shown.size() > kListedWarnings)
         lines.append(QStringLiteral("… и ещё %1.").arg(m_shown.size() - kListedWarnings));
-    const QString question = QStringLiteral("Проверка сканов и полей нашла предупреждения (%1):\n\n%2\n\n"
-                                            "Переименовать всё равно?")
-                                 .arg(m_shown.size())
-                                 .arg(lines.join(QLatin1Char('\n')));
-    return AskYesNo(DialogCaption(), question, DialogKind::Confirmation, DialogButtons::YesNo, 600) == ResultYes;
+    return lines.join(QLatin1Char('\n'));
 }
 
 void PlanReview::place(const QRect& tableArea)
@@ -159,16 +295,32 @@ void PlanReview::place(const QRect& tableArea)
     if (tableArea.isEmpty())
         return;
     QRect table = tableArea;
-    if (!m_summary->isHidden()) {
+    {
         table.setHeight(tableArea.height() - kSummaryHeight - kSummaryGap);
         const int boxWidth = m_preview->sizeHint().width();
+        const int switchWidth = m_listSwitch->sizeHint().width();
         const int y = table.bottom() + 1 + kSummaryGap;
         m_preview->setGeometry(tableArea.right() + 1 - boxWidth, y, boxWidth, kSummaryHeight);
-        m_summary->setGeometry(tableArea.left(), y, tableArea.width() - boxWidth - 10, kSummaryHeight);
+        m_listSwitch->setGeometry(m_preview->x() - 10 - switchWidth, y, switchWidth, kSummaryHeight);
+        m_summary->setGeometry(tableArea.left(), y, m_listSwitch->x() - 10 - tableArea.left(), kSummaryHeight);
         if (havePlan())
             showSummary();
     }
-    const bool panel = !m_summary->isHidden() && m_preview->isChecked();
+    const bool listed = findingsListShown();
+    if (listed) {
+        // Under the plan, as many lines as there are warnings up to a few; the plan keeps the rest.
+        // The list's width first: the wrapped lines' heights depend on it.
+        m_list->setGeometry(tableArea.left(), m_list->y(), tableArea.width(), qMax(m_list->height(), 20));
+        m_list->doItemsLayout();
+        int rowsHeight = 0;
+        for (int row = 0; row < qMin(kFindingsRows, m_list->count()); ++row)
+            rowsHeight += qMax(m_list->visualItemRect(m_list->item(row)).height(), m_list->fontMetrics().height());
+        const int height = qMin(rowsHeight + 2 * m_list->frameWidth() + 2, table.height() / 2);
+        table.setHeight(table.height() - height - kSummaryGap);
+        m_list->setGeometry(tableArea.left(), table.bottom() + 1 + kSummaryGap, tableArea.width(), height);
+    }
+    m_list->setVisible(listed);
+    const bool panel = havePlan() && m_preview->isChecked();
     if (panel) {
         // A third of the width, never less than a thumbnail that can be made out.
         const int width = qMax(220, tableArea.width() * 3 / 10);

@@ -14,6 +14,9 @@
 class PlanTable;
 class QCheckBox;
 class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QThread;
 class QWidget;
 class ScanPreview;
 struct Plan;
@@ -26,19 +29,38 @@ public:
     PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QCheckBox* preview, ScanPreview* panel,
                const Plan* plan, std::function<JobFields()> fields);
 
-    // After Prepare: checks the scans (reads their headers) and shows the outcome.
+    ~PlanReview() override;
+
+    // After Prepare: shows the plan's field warnings at once and checks the scans (reads their
+    // headers) on a worker thread; their warnings fill in when it is done. A newer Prepare, or
+    // the plan leaving the view, drops a check still running.
     void planPrepared();
+    // A check of the scans is running.
+    bool checking() const { return m_checking; }
     // The findings as they stand now (fields and completeness read anew).
     Findings findings() const;
-    // Before Rename: with warnings, asks whether to rename anyway (default «Нет»). True to go on.
-    bool confirmRename();
+    // Before Rename: the warnings as they stand now, one a line (the first few, the rest
+    // counted), for the question of Rename; `count` receives their number.
+    QString warningLines(int* count);
 
     // Places the summary line and the panel in the area the plan view was given (the view
     // gives up a line to the summary and its right part to the panel while they are shown).
     void place(const QRect& tableArea);
 
+    // The findings list under the plan (one line per warning) and its switch «Предупреждения».
+    QListWidget* findingsList() const { return m_list; }
+    QCheckBox* findingsSwitch() const { return m_listSwitch; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void scansChecked(int generation, const Findings& found);
+    void waitForChecks();
+    void fillFindingsList();
+    void findingChosen(QListWidgetItem* item);
+    bool findingsListShown() const;
     void showSummary();
     void showSelected();
     bool havePlan() const;
@@ -48,6 +70,8 @@ private:
     QLabel* m_summary;
     QCheckBox* m_preview;
     ScanPreview* m_panel;
+    QCheckBox* m_listSwitch = nullptr;
+    QListWidget* m_list = nullptr;
     const Plan* m_plan;
     std::function<JobFields()> m_fields;
     Findings m_scanFindings;
@@ -55,4 +79,8 @@ private:
     QRect m_area;
     QString m_folder; // the absolute output folder
     int m_expected = -1;
+    int m_generation = 0; // of the plan the running check belongs to
+    bool m_checking = false;
+    QList<QThread*> m_checks; // running workers, waited for before the review goes
+
 };

@@ -6,9 +6,18 @@
 
 #include <QLocale>
 
+QString CertifyingDateText(const QDate& date, const QLocale& system)
+{
+    // The sheet is a Russian archival document: a system of another language (or the C locale
+    // of a bare Linux) would write an English month or a month-first date into it.
+    if (system.language() == QLocale::Russian)
+        return system.toString(date, QLocale::ShortFormat);
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
 QString CertifyingDateText(const QDate& date)
 {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return CertifyingDateText(date, QLocale::system());
 }
 
 QStringList CertifyingSheetLines(const JobFields& fields, int fileCount, qint64 totalSize,

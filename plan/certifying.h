@@ -8,8 +8,12 @@
 class PlanView;
 struct JobFields;
 
-// Today's date (or the given one) in the user's short date format.
+#include <QLocale>
+
+// Today's date (or the given one): the system's short date format on a Russian system,
+// dd.MM.yyyy on any other.
 QString CertifyingDateText(const QDate& date = QDate::currentDate());
+QString CertifyingDateText(const QDate& date, const QLocale& system);
 
 // The block's lines (13 to 16, the first one empty).
 QStringList CertifyingSheetLines(const JobFields& fields, int fileCount, qint64 totalSize,

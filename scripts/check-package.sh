@@ -16,6 +16,7 @@ for f in usr/bin/foliant usr/bin/foliant-cli usr/share/applications/foliant.desk
          usr/share/icons/hicolor/16x16/apps/foliant.png usr/share/icons/hicolor/48x48/apps/foliant.png \
          usr/share/icons/hicolor/256x256/apps/foliant.png \
          usr/share/doc/foliant/guide.html usr/share/doc/foliant/example1.png \
+         usr/share/doc/foliant/example4.png usr/share/doc/foliant/README.md \
          usr/share/doc/foliant/copyright usr/share/doc/foliant/changelog.Debian.gz; do
   [ -s "$root/$f" ] || fail "$f is missing"
 done
@@ -31,9 +32,12 @@ desktop-file-validate "$root/usr/share/applications/foliant.desktop"
 grep -q '^Name\[ru\]=ФОЛИАНТ' "$root/usr/share/applications/foliant.desktop" || fail "no Russian name in the menu entry"
 
 # The unpacked programs start (the libraries are the system's).
-(cd "$root" && ./usr/bin/foliant-cli --help) | grep -q 'foliant-cli prepare' || fail "foliant-cli --help did not answer"
-(cd "$root" && QT_QPA_PLATFORM=offscreen FOLIANT_EXIT_AFTER_MS=0 XDG_RUNTIME_DIR="$root" ./usr/bin/foliant) \
-  | grep -q 'foliant: running' || fail "foliant did not start"
+# (The output is read whole first: grep -q leaving early would cut the program's pipe.)
+help="$(cd "$root" && ./usr/bin/foliant-cli --help)" || fail "foliant-cli --help failed"
+grep -q 'foliant-cli prepare' <<<"$help" || fail "foliant-cli --help did not answer"
+started="$(cd "$root" && QT_QPA_PLATFORM=offscreen FOLIANT_EXIT_AFTER_MS=0 XDG_RUNTIME_DIR="$root" ./usr/bin/foliant)" \
+  || fail "foliant ended with an error"
+grep -q 'foliant: running' <<<"$started" || fail "foliant did not start"
 
 # Lintian refuses nothing as root but says so; errors fail the check, warnings are shown.
 lintian --fail-on error --tag-display-limit 0 --allow-root "$deb"

@@ -57,6 +57,7 @@ const char* const kLabels[] = {"isVidnum", "isRazvorot", "isExt", "isList", "Lab
 
 const char kShowhlp[] = "showhlp";
 const char kPreview[] = "preview";
+const char kFindings[] = "findings"; // the findings list under the plan
 
 bool Same(const QString& a, const char* b)
 {
@@ -91,6 +92,8 @@ QString JobFieldsPropertyHost::controlName(const QString& name) const
         return QLatin1String(kShowhlp);
     if (Same(name, kPreview))
         return QLatin1String(kPreview);
+    if (Same(name, kFindings))
+        return QLatin1String(kFindings);
     for (const char* label : kLabels) {
         if (Same(name, label))
             return QLatin1String(label);
@@ -106,7 +109,7 @@ PropertyHost::Kind JobFieldsPropertyHost::propertyKind(const QString& control, c
         return Same(property, "Text") ? Kind::Text : Kind::None;
     if (Find(kIndexFields, control))
         return Same(property, "ItemIndex") ? Kind::WholeNumber : Kind::None;
-    if (Find(kCheckFields, control) || Same(control, kShowhlp) || Same(control, kPreview))
+    if (Find(kCheckFields, control) || Same(control, kShowhlp) || Same(control, kPreview) || Same(control, kFindings))
         return Same(property, "Checked") ? Kind::CheckState : Kind::None;
     if (Find(kLinesFields, control))
         return Same(property, "Lines") ? Kind::Lines : Kind::None;
@@ -125,6 +128,8 @@ int JobFieldsPropertyHost::wholeNumber(const QString& control, const QString& pr
         return showhlp ? 1 : 0;
     if (Same(control, kPreview))
         return preview ? 1 : 0;
+    if (Same(control, kFindings))
+        return findings ? 1 : 0;
     return 0;
 }
 
@@ -148,6 +153,8 @@ void JobFieldsPropertyHost::setWholeNumber(const QString& control, const QString
         showhlp = value != 0;
     else if (Same(control, kPreview))
         preview = value != 0;
+    else if (Same(control, kFindings))
+        findings = value != 0;
 }
 
 QString JobFieldsPropertyHost::text(const QString& control, const QString&) const

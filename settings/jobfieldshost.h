@@ -23,6 +23,7 @@ public:
     QRect geometry{404, 114, 842, 509};
     bool showhlp = true;
     bool preview = false; // the preview panel beside the plan
+    bool findings = true; // the findings list under the plan
 private:
     JobFields& m_fields;
 };

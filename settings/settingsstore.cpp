@@ -80,6 +80,7 @@ QString FoliantSessionProperties()
         "rezhim.ItemIndex",      "Top",                   "vidnum.ItemIndex",
         "Width",                 "withcopy.Checked",      "showhlp.Checked",
         "lastlist.Text",         "preview.Checked",       "withsha.Checked",
+        "findings.Checked",
         // The operator's order of the scans: the numbered ones, then those left out.
         "order.Lines",           "leftout.Lines",
     };

@@ -27,7 +27,8 @@ public:
     virtual void restoreFinished() {}
 };
 
-// The entries of the main window's SessionProperties (the 36 of old, then lastlist, preview, withsha and the order of the scans), ";"-separated, in their order.
+// The entries of the main window's SessionProperties (the 36 of old, then lastlist, preview, withsha,
+// findings and the order of the scans), ";"-separated, in their order.
 QString FoliantSessionProperties();
 
 class IniPropStorage {

@@ -45,6 +45,8 @@ private slots:
     void notice_data();
     void notice();
     void centredOnMainWindow();
+    void choiceFitsMainWindow_data();
+    void choiceFitsMainWindow();
 };
 
 void TestDialogs::questionLayout_data()
@@ -199,6 +201,47 @@ void TestDialogs::centredOnMainWindow()
     const QPoint expected = mainWindow.frameGeometry().center();
     QVERIFY2((centre - expected).manhattanLength() <= 2,
              qPrintable(QString("centre %1,%2").arg(centre.x()).arg(centre.y())));
+}
+
+void TestDialogs::choiceFitsMainWindow_data()
+{
+    QTest::addColumn<int>("defaultIndex");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter takes the default, the last") << 2 << int(Qt::Key_Return) << 2;
+    QTest::newRow("Enter takes the default, the first") << 0 << int(Qt::Key_Return) << 0;
+    QTest::newRow("Esc chooses nothing") << 2 << int(Qt::Key_Escape) << -1;
+}
+
+void TestDialogs::choiceFitsMainWindow()
+{
+    QFETCH(int, defaultIndex);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QWidget mainWindow;
+    mainWindow.setObjectName("Form1");
+    mainWindow.setGeometry(100, 60, 600, 400);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
+    // One line of 300 characters: it wraps to the main window's width.
+    const QString message = QString("Прошлое переименование не закончено. ").repeated(8);
+    bool checked = false;
+    whenShown([&](QDialog& dialog) {
+        checked = dialog.frameGeometry().width() <= mainWindow.frameGeometry().width();
+        auto* text = dialog.findChild<QLabel*>("message");
+        checked = checked && text && text->wordWrap() && text->geometry().right() < dialog.width();
+        const QStringList captions{"Завершить переименование", "Вернуть сканы", "Позже"};
+        QPushButton* chosen = button(dialog, captions.at(defaultIndex));
+        checked = checked && chosen && dialog.focusWidget() == chosen && chosen->isDefault();
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            checked = checked && b->geometry().right() < dialog.width(); // no button cut off
+        QTest::keyClick(dialog.focusWidget(), Qt::Key(key));
+    });
+    QCOMPARE(AskChoice(" ФОЛИАНТ", message, DialogKind::Confirmation,
+                       {"Завершить переименование", "Вернуть сканы", "Позже"}, defaultIndex),
+             result);
+    QVERIFY(checked);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -8,6 +8,8 @@
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/jobtexts.h"
+#include "foliantmain/planreview.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/plantable.h"
 #include "plan/prepare.h"
@@ -34,6 +36,7 @@ const QString Stem = QStringLiteral("АРХ_Д_12_3_45");
 struct Shown {
     QString message;
     QStringList buttons;
+    int width = 0;
 };
 
 } // namespace
@@ -44,6 +47,12 @@ private slots:
     void init();
     void cleanup();
     void renameKeepsTheWindowAlive();
+    void escStopsACopy();
+    void closingAsksToStop();
+    void progressText_data();
+    void progressText();
+    void scanCounts_data();
+    void scanCounts();
     void unfinishedRenameOffered_data();
     void unfinishedRenameOffered();
     void undoLastRename_data();
@@ -72,6 +81,7 @@ void TestFileJob::init()
             s.message = text->text();
         for (QPushButton* button : dialog.findChildren<QPushButton*>())
             s.buttons << button->text();
+        s.width = dialog.frameGeometry().width();
         shown.append(s);
         if (answer)
             return answer(s);
@@ -109,55 +119,177 @@ void TestFileJob::renameKeepsTheWindowAlive()
     control<QCheckBox>("withcopy")->setChecked(true);
     control<QCheckBox>("withsha")->setChecked(true);
     form->creatorClick();
+    QTRY_VERIFY(!form->planReview()->checking());
     QCOMPARE(form->plan().entries.size(), 150);
 
-    auto* fond = control<QLineEdit>("fond");
     auto* bar = control<QProgressBar>("ProgressBar1");
-    const QRect area(fond->mapTo(form.get(), QPoint(0, 0)), fond->size());
-    const auto pixels = [&] {
-        return form->screen()->grabWindow(form->winId(), area.x(), area.y(), area.width(), area.height()).toImage();
-    };
-    const QImage before = pixels();
-
-    bool during = false, repainted = false, clickIgnored = false, barMoved = false;
-    QObject guard; // the check never outlives the test
-    QTimer::singleShot(0, &guard, [&] {
-        // The event loop runs while the files are copied.
-        during = form->fileJob()->isRunning() && shown.size() == 1;
-        fond->setText("999999");
-        QTRY_VERIFY_WITH_TIMEOUT((repainted = pixels() != before), 20000);
-        // A click on a button reaches nothing while the job runs.
-        const int dialogs = int(shown.size());
-        QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
-        clickIgnored = shown.size() == dialogs && fond->text() == "999999";
-        QTRY_VERIFY_WITH_TIMEOUT((barMoved = bar->value() > 0) || !form->fileJob()->isRunning(), 20000);
-        barMoved = barMoved || !form->fileJob()->isRunning();
-    });
+    auto* stop = control<QPushButton>("stop");
+    auto* clean = control<QPushButton>("clean");
+    QVERIFY(stop->isHidden());
+    // Rename returns at once: the files are done while the window's own loop runs.
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QVERIFY(form->fileJob()->isRunning());
+    QCOMPARE(shown.size(), 1);
+    // Only «Стоп» takes input, visibly: every other control is disabled.
+    QVERIFY(stop->isVisible() && stop->isEnabled());
+    QVERIFY(!clean->isEnabled() && !control<QLineEdit>("fond")->isEnabled());
+    QVERIFY(stop->geometry().left() > bar->geometry().right());
+    QTest::mouseClick(clean, Qt::LeftButton);
+    QCOMPARE(shown.size(), 1);
+    // The bar counts the files.
+    QTRY_VERIFY((bar->isTextVisible() && bar->text().contains(" из 150")) || !form->fileJob()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->fileJob()->isRunning(), 60000);
 
-    QVERIFY(during);
-    QVERIFY(repainted);
-    QVERIFY(clickIgnored);
-    QVERIFY(barMoved);
-    QVERIFY(!form->fileJob()->isRunning());
-    // The outcome as always: one notice after the question, the view cleared, the bar at 0.
+    // The outcome: one notice after the question, naming the count and the folder.
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1].message, RenameSucceededMessage());
+    QVERIFY2(shown[1].message.startsWith(RenameSucceededMessage() + "\nСкопировано: 150 сканов в папку «"),
+             qPrintable(shown[1].message));
     QCOMPARE(form->findChild<PlanTable*>("Table")->lineCount(), 0);
     QCOMPARE(bar->value(), 0);
     QCOMPARE(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size(), 150);
     QVERIFY(VerifyFolder(Stem).ok());
     // The job is done: the window takes input again.
-    QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
+    QVERIFY(stop->isHidden());
+    QVERIFY(clean->isEnabled());
+    QTest::mouseClick(clean, Qt::LeftButton);
     QVERIFY(shown.size() >= 3); // New asks (and may tell of its backup)
     QVERIFY(shown[2].message.startsWith(QStringLiteral("Будут очищены")));
+}
+
+void TestFileJob::escStopsACopy()
+{
+    // Large scans, so that the copy is still running when Esc comes.
+    WorkingFolder folder;
+    const int scans = 60;
+    folder.addScans(scans, 4 << 20);
+    makeWindow();
+    setStemFields();
+    control<QCheckBox>("withcopy")->setChecked(true);
+    form->creatorClick();
+    QTRY_VERIFY(!form->planReview()->checking());
+    const QStringList frontBefore = QDir("FRONT").entryList(QDir::Files);
+
+    QStringList stoppedButtons;
+    answer = [&](const Shown& s) {
+        if (s.buttons.size() == 3) {
+            stoppedButtons = s.buttons;
+            return ChoiceResult(2); // «Позже»
+        }
+        return s.buttons.size() == 2 ? int(ResultYes) : int(ResultOk);
+    };
+    auto* bar = control<QProgressBar>("ProgressBar1");
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QVERIFY(form->fileJob()->isRunning());
+    // Esc once the first file is done.
+    QTRY_VERIFY(bar->value() > 0 || !form->fileJob()->isRunning());
+    QVERIFY2(form->fileJob()->isRunning(), "the copy ended before it could be stopped");
+    QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
+    QVERIFY(form->fileJob()->stopRequested());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->fileJob()->isRunning(), 60000);
+    QTRY_COMPARE(shown.size(), 2);
+
+    // The window says how far it got and offers to finish or undo; the safe answer is the default.
+    const int copied = int(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size());
+    QVERIFY(copied > 0 && copied < scans);
+    QVERIFY2(shown[1].message.startsWith(QStringLiteral("Переименование остановлено. Скопировано: %1 из %2 сканов;")
+                                             .arg(copied).arg(scans)),
+             qPrintable(shown[1].message));
+    QCOMPARE(stoppedButtons, QStringList({"Завершить", "Отменить переименование", "Позже"}));
+    // No part file, FRONT as it was.
+    QCOMPARE(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size(), copied);
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files), frontBefore);
+    // The journal keeps the run: Prepare offers to finish or undo it, with the operator's buttons.
+    Journal journal;
+    int done = 0;
+    QVERIFY(FindUnfinishedJournal(&journal, &done));
+    QCOMPARE(done, copied);
+    shown.clear();
+    QTest::mouseClick(control<QPushButton>("creator"), Qt::LeftButton);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Вернуть сканы", "Позже"}));
+    // The question speaks of copies, and fits the window.
+    QVERIFY2(shown[0].message.contains(QStringLiteral("скопировано %1 из %2 сканов").arg(copied).arg(scans)),
+             qPrintable(shown[0].message));
+    QVERIFY(shown[0].width <= form->frameGeometry().width());
+}
+
+void TestFileJob::closingAsksToStop()
+{
+    WorkingFolder folder;
+    folder.addScans(60, 4 << 20);
+    makeWindow();
+    setStemFields();
+    control<QCheckBox>("withcopy")->setChecked(true);
+    form->creatorClick();
+    QTRY_VERIFY(!form->planReview()->checking());
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QVERIFY(form->fileJob()->isRunning());
+
+    // The window stays while the files are in hand; «Да» stops the job, then it closes.
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].message.startsWith(QStringLiteral("Идёт работа с файлами. Остановить её после текущего файла")),
+             qPrintable(shown[1].message));
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 60000);
+    QVERIFY(!form->fileJob()->isRunning());
+    QCOMPARE(shown.size(), 2); // nothing more asked on the way out
+    Journal journal;
+    QVERIFY(FindUnfinishedJournal(&journal)); // finishable or undoable at the next start
+    QVERIFY(QFileInfo::exists("foliant.ini")); // the fields were kept
+}
+
+void TestFileJob::progressText_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << 0 << 2000 << qint64(0) << "0 из 2000";
+    QTest::newRow("pace not known yet") << 2 << 2000 << qint64(5000) << "2 из 2000";
+    QTest::newRow("seconds") << 1000 << 2000 << qint64(20000) << "1000 из 2000, осталось около 20 с";
+    QTest::newRow("minutes") << 1044 << 2000 << qint64(120000) << "1044 из 2000, осталось около 1 мин 50 с";
+    QTest::newRow("hours") << 10 << 2000 << qint64(60000) << "10 из 2000, осталось около 3 ч 19 мин";
+    QTest::newRow("done") << 2000 << 2000 << qint64(60000) << "2000 из 2000";
+}
+
+void TestFileJob::progressText()
+{
+    QFETCH(int, done);
+    QFETCH(int, files);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(FileJob::progressText(done, files, elapsedMs), text);
+}
+
+void TestFileJob::scanCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("scans"); // «Перенесено: …»
+    QTest::addColumn<QString>("ofScans"); // «… из …»
+    QTest::newRow("1") << 1 << "1 скан" << "1 скана";
+    QTest::newRow("3") << 3 << "3 скана" << "3 сканов";
+    QTest::newRow("11") << 11 << "11 сканов" << "11 сканов";
+    QTest::newRow("12") << 12 << "12 сканов" << "12 сканов";
+    QTest::newRow("21") << 21 << "21 скан" << "21 скана";
+    QTest::newRow("104") << 104 << "104 скана" << "104 сканов";
+    QTest::newRow("2000") << 2000 << "2000 сканов" << "2000 сканов";
+}
+
+void TestFileJob::scanCounts()
+{
+    QFETCH(int, count);
+    QFETCH(QString, scans);
+    QFETCH(QString, ofScans);
+    QCOMPARE(ScansText(count), scans);
+    QCOMPARE(OfScansText(count), ofScans);
 }
 
 void TestFileJob::unfinishedRenameOffered_data()
 {
     QTest::addColumn<int>("choice"); // index of the button, -1 Esc
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("Завершить") << 0 << RenameSucceededMessage();
+    QTest::newRow("Завершить") << 0 << RenameSucceededMessage() + "\nПеренесено: 3 скана в папку «";
     QTest::newRow("Отменить") << 1 << "Переименование отменено (файлов: 2).";
     QTest::newRow("Позже") << 2 << "";
     QTest::newRow("Esc") << -1 << "";
@@ -186,13 +318,19 @@ void TestFileJob::unfinishedRenameOffered()
     // At start the window offers the unfinished run.
     makeWindow();
     QTRY_VERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].buttons, QStringList({"Завершить", "Отменить", "Позже"}));
-    QVERIFY2(shown[0].message.contains("«АРХ_Д_12_3_45»") && shown[0].message.contains("выполнено 2 из 3")
-                 && shown[0].message.contains("осталось 1"),
+    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Вернуть сканы", "Позже"}));
+    // In the operator's words: the unit, how many scans moved and are left; no plan lines, no
+    // journal file.
+    QVERIFY2(shown[0].message.startsWith(
+                 "Прошлое переименование дела «АРХ_Д_12_3_45» не закончено: перенесено 2 из 3 сканов, осталось 1.")
+                 && shown[0].message.contains("«Вернуть сканы» — вернуть перенесённые сканы на прежние места.")
+                 && !shown[0].message.contains("строк") && !shown[0].message.contains(JournalFileName()),
              qPrintable(shown[0].message));
+    QVERIFY(shown[0].width <= form->frameGeometry().width());
     QTRY_COMPARE(shown.size(), outcome.isEmpty() ? 1 : 2);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
     if (!outcome.isEmpty())
-        QCOMPARE(shown[1].message, outcome);
+        QVERIFY2(shown[1].message.startsWith(outcome), qPrintable(shown[1].message));
 
     const int front = int(QDir("FRONT").entryList(QDir::Files).size());
     if (choice == 0) {
@@ -238,6 +376,7 @@ void TestFileJob::undoLastRename()
     control<QCheckBox>("withsha")->setChecked(true);
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
     QCOMPARE(shown.size(), 2);
     QVERIFY(QFileInfo::exists(ManifestPath(Stem)));
     shown.clear();
@@ -257,8 +396,13 @@ void TestFileJob::undoLastRename()
         form->undoAction()->trigger();
     }
     QVERIFY(!shown.isEmpty());
-    QVERIFY2(shown[0].message.startsWith("Отменить последнее переименование дела «АРХ_Д_12_3_45»?"),
-             qPrintable(shown[0].message));
+    // The question matches the run: moved scans go back, the sheets it wrote go.
+    QCOMPARE(shown[0].message,
+             QStringLiteral("Отменить последнее переименование дела «АРХ_Д_12_3_45»?\n"
+                            "Сканы (4) вернутся из папки «%1» на прежние места. "
+                            "Будут удалены также лист-заверитель и манифест SHA-256 этого переименования.")
+                 .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(Stem))));
+    QTRY_VERIFY(!form->fileJob()->isRunning());
     if (!confirm) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size(), 4);

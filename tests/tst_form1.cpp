@@ -8,10 +8,13 @@
 #include "apply/fileopener.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/filejob.h"
+#include "foliantmain/planreview.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/listeditor.h"
 #include "foliantmain/plantable.h"
 #include "foliantmain/tooltipswitch.h"
+#include "plan/certifying.h"
 #include "plan/prepare.h"
 #include "settings/inifile.h"
 #include "settings/jobfieldshost.h"
@@ -66,8 +69,12 @@ private slots:
     void tabOrder();
     void enterInListEditors_data();
     void enterInListEditors();
+    void tabLeavesListEditors_data();
+    void tabLeavesListEditors();
     void enterRunsDefaultButton_data();
     void enterRunsDefaultButton();
+    void certifyingDate_data();
+    void certifyingDate();
     void prepareFillsTable();
     void prepareOutcomes_data();
     void prepareOutcomes();
@@ -314,7 +321,7 @@ void TestForm1::controls()
 void TestForm1::fonts()
 {
     for (const char* name : {"prefix", "viddoc", "fond", "Opic", "delo", "vidnum", "razvorot", "rezhim", "ext",
-                             "list", "front", "creator", "renamer", "help", "clean", "withcopy", "Table"})
+                             "list", "lastlist", "front", "creator", "renamer", "help", "clean", "withcopy", "Table"})
         QVERIFY2(control(name)->font().pixelSize() == 15, name);
     for (const char* name : {"passlist", "literalist", "oborotlist"}) {
         const QFontInfo info(control(name)->font());
@@ -368,7 +375,9 @@ void TestForm1::layout_data()
     row("showhlp", {627, 178, 0, 0}, {985, 178, 0, 0});
     row("help", {627, 196, 104, 30}, {985, 196, 104, 30});
     row("clean", {741, 196, 94, 30}, {1099, 196, 94, 30});
-    row("Table", {7, 231, 828, 249}, {7, 231, 1186, 440});
+    // The plan view gives the summary row under it one line, with or without a plan.
+    row("Table", {7, 231, 828, 229}, {7, 231, 1186, 420});
+    row("summary", {7, 462, 0, 0}, {7, 653, 0, 0});
     row("ProgressBar1", {7, 486, 828, 17}, {7, 677, 1186, 17});
     row("Label8", {421, 0, 1, 1}, {600, 0, 1, 1});
 }
@@ -401,7 +410,7 @@ void TestForm1::layout()
     // Never smaller than designed in width, nor lower than 300; the plan view gives way.
     form->resize(500, 100);
     QTRY_COMPARE(form->size(), QSize(842, 300));
-    QCOMPARE(table()->height(), 40);
+    QCOMPARE(table()->height(), 20);
     QCOMPARE(control("ProgressBar1")->y(), 277);
 }
 
@@ -409,8 +418,8 @@ void TestForm1::tabOrder()
 {
     const QStringList expected{"isPrefix", "prefix",   "viddoc",   "fond",     "Opic",     "delo",        "vidnum",
                                "razvorot", "rezhim",   "ext",      "list",     "lastlist", "lzok",     "addzero",     "creator",
-                               "renamer",  "withcopy", "withsha", "front",    "selectFront", "help",  "showhlp",     "clean",
-                               "Table",    "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
+                               "renamer",  "withsha", "withcopy", "front",    "selectFront", "help",  "showhlp",     "clean",
+                               "Table",    "findings", "preview", "isRezhim", "isDelo",   "isOpic",   "isFond",   "isViddoc"};
     QWidget* first = control("isPrefix");
     QStringList order;
     QWidget* w = first;
@@ -447,11 +456,74 @@ void TestForm1::enterInListEditors()
     e->setFocus();
     QTest::keyClicks(e, "1 2");
     QTest::keyClick(e, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClick(e, Qt::Key_Tab); // tabs become spaces
     QCOMPARE(e->lines(), QStringList{"1 2"});
     QCOMPARE(e->document()->blockCount(), 1);
     QVERIFY(!e->toPlainText().contains('\t'));
     QVERIFY(shown.isEmpty()); // not passed on to the default button either
+}
+
+void TestForm1::tabLeavesListEditors_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("key");
+    for (const char* name : {"passlist", "literalist", "oborotlist"}) {
+        QTest::newRow(QByteArray(name).append(" Tab").constData()) << name << int(Qt::Key_Tab);
+        QTest::newRow(QByteArray(name).append(" Shift+Tab").constData()) << name << int(Qt::Key_Backtab);
+    }
+}
+
+void TestForm1::tabLeavesListEditors()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, key);
+
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* e = form->findChild<ListEditor*>(editor);
+    e->setFocus();
+    QVERIFY(e->hasFocus());
+    QTest::keyClicks(e, "1 2");
+    QTest::keyClick(e, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    // The field is left, to a control that Tab reaches, and keeps its text.
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY(now && now != e);
+    QVERIFY2(now->focusPolicy() & Qt::TabFocus, qPrintable(now->objectName()));
+    QCOMPARE(e->lines(), QStringList{"1 2"});
+    // Tab goes on from there: the keyboard reaches «Подготовить» again.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != control("creator"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control("creator"));
+}
+
+void TestForm1::certifyingDate_data()
+{
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<QString>("expected");
+    // The tests run under LC_ALL=C.UTF-8, as a bare Debian and `make run` do.
+    QTest::newRow("C.UTF-8") << QLocale::system() << "13.12.2026";
+    QTest::newRow("English (United States)") << QLocale(QLocale::English, QLocale::UnitedStates) << "13.12.2026";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "13.12.2026";
+    QTest::newRow("Russian: its own short date") << QLocale(QLocale::Russian, QLocale::Russia) << "13.12.2026";
+    QTest::newRow("Ukrainian") << QLocale(QLocale::Ukrainian, QLocale::Ukraine) << "13.12.2026";
+}
+
+void TestForm1::certifyingDate()
+{
+    QFETCH(QLocale, system);
+    QFETCH(QString, expected);
+    QCOMPARE(CertifyingDateText(QDate(2026, 12, 13), system), expected);
+
+    if (QByteArray(QTest::currentDataTag()) != "C.UTF-8")
+        return;
+    // The sheet the window shows carries today's date so.
+    WorkingFolder folder;
+    folder.addScans(2);
+    form->creatorClick();
+    QVERIFY(table()->lineCount() > 2);
+    const QString last = table()->lineText(table()->lineCount() - 1);
+    QCOMPARE(last, "Дата оцифровки: " + CertifyingDateText(QDate::currentDate()));
+    if (QLocale::system().language() != QLocale::Russian)
+        QVERIFY2(QRegularExpression("^Дата оцифровки: \\d\\d\\.\\d\\d\\.\\d{4}$").match(last).hasMatch(), qPrintable(last));
 }
 
 void TestForm1::enterRunsDefaultButton_data()
@@ -633,8 +705,10 @@ void TestForm1::rename()
     folder.addScans(3);
     setStemFields();
     const QString stem = "АРХ_Д_12_3_45";
-    if (prepare)
+    if (prepare) {
         form->creatorClick();
+        QTRY_VERIFY(!form->planReview()->checking());
+    }
     const QStringList plan = [&] {
         QStringList lines;
         for (int i = 0; i < table()->lineCount(); ++i)
@@ -661,12 +735,24 @@ void TestForm1::rename()
     };
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
 
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].message, QString("Вы хорошо подумали?"));
-    QCOMPARE(shown[0].width, 400);
+    // One question; with a plan it says what is about to happen after the design's first line.
+    const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath(stem));
+    if (prepare) {
+        QCOMPARE(shown[0].message,
+                 QStringLiteral("Вы хорошо подумали?\n\nБудет перенесено: 3 скана из «FRONT» в папку «%1». "
+                                "Рядом с ними будет записан лист-заверитель.\n\nПроверка предупреждений не нашла.")
+                     .arg(outFolder));
+    } else {
+        QCOMPARE(shown[0].message, QString("Вы хорошо подумали?"));
+        QCOMPARE(shown[0].width, 400);
+    }
     QCOMPARE(shown[0].kind, int(DialogKind::Confirmation));
     QCOMPARE(shown.size(), notice.isEmpty() ? 1 : 2);
+    if (notice == RenameSucceededMessage()) // the folder and the count follow the design's sentence
+        notice += QStringLiteral("\nПеренесено: 3 скана в папку «%1».").arg(outFolder);
     if (!notice.isEmpty()) {
         QCOMPARE(shown[1].caption, QString(" ФОЛИАНТ"));
         if (breakWith == "block certificate" && !reasonKnown) {
@@ -693,7 +779,7 @@ void TestForm1::rename()
         now << table()->lineText(i);
     if (viewAfter == "empty") {
         QCOMPARE(table()->lineCount(), 0);
-        QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice == RenameSucceededMessage());
+        QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice.startsWith(RenameSucceededMessage()));
     } else if (viewAfter == "kept") {
         QCOMPARE(now, plan);
         QVERIFY(!QFileInfo::exists(CertificatePath(stem)));
@@ -974,6 +1060,12 @@ void TestForm1::droppedFolderBecomesFront()
         data.setUrls(urls);
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        // While over the window the field shows where the folder would go; leaving restores it.
+        QCOMPARE(control<QLineEdit>("front")->text(), front);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(target, &leave);
+        QCOMPARE(control<QLineEdit>("front")->text(), QString("FRONT"));
         QApplication::sendEvent(target, &enter);
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);

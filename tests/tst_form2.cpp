@@ -172,10 +172,10 @@ private slots:
                 QCOMPARE(twice.size(), normal.size() * 2);
             }
         }
-        QCOMPARE(pictures, 3);
+        QCOMPARE(pictures, 4);
     }
 
-    // The guide: all of its sections and its three pictures, which load from the resources.
+    // The guide: all of its sections and its pictures, which load from the resources.
     void guideContent()
     {
         TForm2 form;
@@ -185,7 +185,13 @@ private slots:
                                  "«Префикс»", "«Фонд»", "«Опись»", "«Дело»", "«Вид нумерации»",
                                  "«Вид разворота»", "5 5 5 11", "Пропущенные номера листов",
                                  "«Подготовить»", "«Переименовать»", "«Новый»",
-                                 "Примеры использования:", "Успехов в работе!"})
+                                 "Примеры использования:", "Успехов в работе!",
+                                 // what came since: the checks, the findings list, the preview,
+                                 // order editing, SHA-256, Stop, unfinished runs and undo
+                                 "«по»", "точные копии", "Список предупреждений", "«Предупреждения»",
+                                 "«Просмотр»", "«Выше»", "«Поставить перед…»", "«Исключить из плана»",
+                                 "«Вернуть в план»", "«Исходный порядок»", "«SHA-256»", "«Стоп»",
+                                 "«Завершить переименование»", "«Вернуть сканы»", "«Позже»", "Ctrl+Z"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
 
         int steps = 0;
@@ -200,7 +206,7 @@ private slots:
             }
         }
         QCOMPARE(steps, 9);
-        QCOMPARE(pictures.size(), 3);
+        QCOMPARE(pictures.size(), 4);
         for (const QString& name : pictures) {
             const QVariant resource =
                 form.RichMemo1->loadResource(QTextDocument::ImageResource, QUrl(name));

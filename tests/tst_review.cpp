@@ -7,7 +7,9 @@
 
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/filejob.h"
 #include "foliantmain/form1.h"
+#include "foliantmain/planreview.h"
 #include "foliantmain/plantable.h"
 #include "foliantmain/scanpreview.h"
 #include "plan/findings.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -38,6 +41,7 @@ private slots:
     void questionBeforeRename();
     void warningsFollowTheFields();
     void previewPanel();
+    void findingsList();
 
 private:
     template <class T = QWidget>
@@ -89,6 +93,8 @@ void TestReview::prepareUnit(bool duplicate)
     control<QLineEdit>("delo")->setText("45");
     form->creatorClick();
     QVERIFY(shown.isEmpty());
+    // The scans are checked off the window's thread; their warnings fill in.
+    QTRY_VERIFY(!form->planReview()->checking());
 }
 
 void TestReview::cleanUnitShowsNoWarning()
@@ -101,14 +107,17 @@ void TestReview::cleanUnitShowsNoWarning()
     // Rename asks only its own question.
     answer = ResultNo;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QCOMPARE(shown, QStringList{"Вы хорошо подумали?"});
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().startsWith("Вы хорошо подумали?\n\nБудет перенесено: 4 скана"));
+    QVERIFY(shown.first().endsWith("Проверка предупреждений не нашла."));
 }
 
 void TestReview::flaggedLineAndSummary()
 {
-    // With the window as designed until there is a plan.
-    QVERIFY(summary()->isHidden());
-    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
+    // Before a plan: the summary row is there, empty; the plan view has the height it keeps.
+    QVERIFY(summary()->isVisible());
+    QCOMPARE(summary()->text(), QString());
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
 
     prepareUnit(true);
     const QString reason = QStringLiteral("«%1»: точная копия файла «%2» — страница отсканирована дважды")
@@ -120,8 +129,12 @@ void TestReview::flaggedLineAndSummary()
     const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath("АРХ_Д_12_3_45"));
     QCOMPARE(summary()->text(),
              QStringLiteral("Сканов: 4 · 11,7 КБ · листы 0–2 и ЛЗ · предупреждений: 1 · в папку %1").arg(outFolder));
-    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
     QCOMPARE(summary()->y(), 462);
+    // The findings list sits between the plan and the summary.
+    const QRect list = control("findingsList")->geometry();
+    QCOMPARE(table()->geometry().top(), 231);
+    QCOMPARE(list.top(), table()->geometry().bottom() + 3);
+    QCOMPARE(list.bottom() + 3, summary()->y());
     QCOMPARE(control("ProgressBar1")->geometry(), QRect(7, 486, 828, 17));
 
     // The hint over the flagged line is its reason; over another line, the view's own hint.
@@ -142,38 +155,41 @@ void TestReview::flaggedLineAndSummary()
     QTest::mouseClick(control<QPushButton>("clean"), Qt::LeftButton);
     QCOMPARE(control<QLineEdit>("lastlist")->text(), QString());
     QVERIFY(table()->lineMarks().isEmpty());
-    QVERIFY(summary()->isHidden());
-    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 249));
+    QCOMPARE(summary()->text(), QString());
+    QVERIFY(control("findingsList")->isHidden());
+    QCOMPARE(table()->geometry(), QRect(7, 231, 828, 229));
 }
 
 void TestReview::questionBeforeRename_data()
 {
     QTest::addColumn<int>("answerGiven");
-    QTest::addColumn<int>("questions");
     QTest::addColumn<int>("moved");
-    QTest::newRow("Нет: nothing moves") << int(ResultNo) << 1 << 0;
-    QTest::newRow("closed: nothing moves") << int(ResultClosed) << 1 << 0;
-    QTest::newRow("Да: then the usual question") << int(ResultYes) << 2 << 4;
+    QTest::newRow("Нет: nothing moves") << int(ResultNo) << 0;
+    QTest::newRow("closed: nothing moves") << int(ResultClosed) << 0;
+    QTest::newRow("Да: renamed") << int(ResultYes) << 4;
 }
 
 void TestReview::questionBeforeRename()
 {
     QFETCH(int, answerGiven);
-    QFETCH(int, questions);
     QFETCH(int, moved);
 
     control<QLineEdit>("lastlist")->setText("3"); // one sheet more than the scans cover
     prepareUnit(true);
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QVERIFY(shown.size() >= questions);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    // One question: what will happen, then the warnings.
+    QCOMPARE(shown.size(), moved ? 2 : 1);
     const QString first = shown.first();
-    QVERIFY2(first.startsWith("Проверка сканов и полей нашла предупреждения (2):\n\n• "), qPrintable(first));
+    const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath("АРХ_Д_12_3_45"));
+    QVERIFY2(first.startsWith(QStringLiteral("Вы хорошо подумали?\n\nБудет перенесено: 4 скана из «FRONT» в папку «%1»."
+                                             " Рядом с ними будет записан лист-заверитель.\n\n"
+                                             "Проверка нашла предупреждения (2):\n• ").arg(outFolder)),
+             qPrintable(first));
     QVERIFY(first.contains("ожидается сканов: 5, найдено: 4"));
     QVERIFY(first.contains("точная копия"));
     QVERIFY(first.endsWith("Переименовать всё равно?"));
-    if (questions == 2)
-        QCOMPARE(shown.at(1), QString("Вы хорошо подумали?"));
     QCOMPARE(int(QDir("АРХ_Д_12_3_45").entryList({"*.JPG"}, QDir::Files).size()), moved);
 }
 
@@ -213,7 +229,7 @@ void TestReview::previewPanel()
 
     auto* preview = control<QCheckBox>("preview");
     auto* panel = control<ScanPreview>("previewPanel");
-    QVERIFY(preview->isHidden() && panel->isHidden()); // no plan: the window as designed
+    QVERIFY(preview->isVisible() && panel->isHidden()); // no plan: the switch, no panel
     form->creatorClick();
     QVERIFY(preview->isVisible());
     QVERIFY(!preview->isChecked());
@@ -246,6 +262,53 @@ void TestReview::previewPanel()
     QVERIFY(form->findChild<QCheckBox*>("preview")->isChecked());
     // Still without a plan the panel stays hidden.
     QVERIFY(form->findChild<ScanPreview*>("previewPanel")->isHidden());
+}
+
+void TestReview::findingsList()
+{
+    // Read without hovering, whether or not the hints are on.
+    control<QCheckBox>("showhlp")->setChecked(false);
+    auto* list = control<QListWidget>("findingsList");
+    auto* listSwitch = control<QCheckBox>("findings");
+    QVERIFY(list->isHidden() && listSwitch->isVisible()); // no plan: no list
+    control<QLineEdit>("lastlist")->setText("3");
+    prepareUnit(true);
+    QVERIFY(list->isVisible());
+    QVERIFY(listSwitch->isChecked());
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    const QString duplicate = QStringLiteral("«%1»: точная копия файла «%2» — страница отсканирована дважды")
+                                  .arg(QDir::toNativeSeparators("FRONT/IMG_3.JPG"), QDir::toNativeSeparators("FRONT/IMG_2.JPG"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).contains("ожидается сканов: 5, найдено: 4"), qPrintable(lines.at(0)));
+    QCOMPARE(lines.at(1), duplicate);
+    // Whole lines in sight, between the plan and the summary; the summary keeps its count.
+    QVERIFY(list->geometry().top() > table()->geometry().bottom());
+    QVERIFY(list->geometry().bottom() < summary()->geometry().top());
+    QVERIFY(list->visualItemRect(list->item(1)).bottom() < list->viewport()->height());
+    QVERIFY(summary()->text().contains("предупреждений: 2 "));
+
+    // Enter on a warning selects its plan line and shows that scan.
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(table()->caretLine(), 2);
+    QVERIFY(control<QCheckBox>("preview")->isChecked());
+    QVERIFY(control<ScanPreview>("previewPanel")->isVisible());
+
+    // Hidden, the plan gets its height back; the state is kept in foliant.ini.
+    const int tableHeight = table()->height();
+    listSwitch->setChecked(false);
+    QVERIFY(list->isHidden());
+    QVERIFY(table()->height() > tableHeight);
+    QVERIFY(form->close());
+    QFile ini("foliant.ini");
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("\r\nfindings_Checked=0\r\n"));
+    ini.close();
+    form = std::make_unique<TForm1>();
+    QVERIFY(!form->findChild<QCheckBox*>("findings")->isChecked());
 }
 
 QTEST_MAIN(TestReview)

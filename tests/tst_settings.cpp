@@ -62,7 +62,8 @@ const char kMainDefault[] = "[TApplication.Form1]\n"
                             "showhlp_Checked=1\n"
                             "lastlist_Text=\n"
                             "preview_Checked=0\n"
-                            "withsha_Checked=0\n";
+                            "withsha_Checked=0\n"
+                            "findings_Checked=1\n";
 
 const char kListsDefault[] = "\n"
                              "[TApplication.Form1.literalist_Lines]\n"

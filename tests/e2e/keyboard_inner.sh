@@ -37,11 +37,8 @@ key Return         # Enter in a field runs "Подготовить"
 # delo -> vidnum, razvorot, rezhim, ext, list, lastlist, lzok, addzero, creator, renamer
 key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
 key space          # "Переименовать"
-# The scans here are text files named .JPG: the checks warn first, and the question waits
-# with the focus on "Нет".
-dialog "warnings"
-key Tab
-key space
+# One question, with the focus on "Нет"; the scans here are text files named .JPG, so it lists
+# the checks' warnings under what Rename is about to do.
 dialog "Вы хорошо подумали?"
 key Tab            # the focus starts on "Нет"; Tab moves it to "Да"
 key space

@@ -1,0 +1,150 @@
+#include "foliantmain/jobtexts.h"
+
+#include "apply/journal.h"
+#include "apply/renameplan.h"
+
+#include <QDir>
+
+namespace {
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString absoluteFolder(const QString& stem)
+{
+    return native(QDir::current().absoluteFilePath(OutputFolder(stem)));
+}
+
+} // namespace
+
+QString ScansText(int count)
+{
+    const int tens = count % 100;
+    const int ones = count % 10;
+    const char* word = "сканов";
+    if (tens < 11 || tens > 14) {
+        if (ones == 1)
+            word = "скан";
+        else if (ones >= 2 && ones <= 4)
+            word = "скана";
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+}
+
+QString OfScansText(int count)
+{
+    const bool one = count % 10 == 1 && count % 100 != 11;
+    return QStringLiteral("%1 %2").arg(count).arg(one ? QStringLiteral("скана") : QStringLiteral("сканов"));
+}
+
+bool RunCopies(const Journal& journal)
+{
+    for (const JournalLine& line : journal.lines) {
+        if (line.copy)
+            return true;
+    }
+    return false;
+}
+
+QString RenameQuestionText(const RenameWhat& what)
+{
+    QString text = QStringLiteral("Вы хорошо подумали?\n\n");
+    if (what.copy)
+        text += QStringLiteral("Будет скопировано: %1 из «%2» в папку «%3»; сами сканы останутся на месте.")
+                    .arg(ScansText(what.scans), native(what.source), native(what.folder));
+    else
+        text += QStringLiteral("Будет перенесено: %1 из «%2» в папку «%3».")
+                    .arg(ScansText(what.scans), native(what.source), native(what.folder));
+    QStringList sheets;
+    if (what.certificate)
+        sheets << QStringLiteral("лист-заверитель");
+    if (what.withSha)
+        sheets << QStringLiteral("манифест SHA-256");
+    if (!sheets.isEmpty())
+        text += QStringLiteral(" Рядом с ними будет записан %1.").arg(sheets.join(QStringLiteral(" и ")));
+    if (what.warningCount > 0)
+        text += QStringLiteral("\n\nПроверка нашла предупреждения (%1):\n%2\n\nПереименовать всё равно?")
+                    .arg(what.warningCount)
+                    .arg(what.warnings);
+    else
+        text += QStringLiteral("\n\nПроверка предупреждений не нашла.");
+    return text;
+}
+
+QString RenameDoneText(const QString& designSentence, int scans, bool copy, const QString& folder)
+{
+    return designSentence
+        + QStringLiteral("\n%1: %2 в папку «%3».")
+              .arg(copy ? QStringLiteral("Скопировано") : QStringLiteral("Перенесено"), ScansText(scans),
+                   native(folder));
+}
+
+QString RenameStoppedText(int done, int total, bool copy)
+{
+    const QString where = copy ? QStringLiteral("Скопировано") : QStringLiteral("Перенесено");
+    QString text = QStringLiteral("Переименование остановлено. %1: %2 из %3; остальные сканы не тронуты.")
+                       .arg(where, QString::number(done), OfScansText(total));
+    text += QStringLiteral("\nЕго можно завершить сейчас или позже, а можно отменить: ");
+    text += copy ? QStringLiteral("сделанные копии будут удалены.")
+                 : QStringLiteral("перенесённые сканы вернутся на прежние места.");
+    return text;
+}
+
+QString UndoStoppedText(int undone)
+{
+    return QStringLiteral("Отмена переименования остановлена (файлов возвращено или удалено: %1).\n"
+                          "Её можно продолжить сейчас или позже.")
+        .arg(undone);
+}
+
+QString UnfinishedRunQuestion(const Journal& journal, int doneLines)
+{
+    const int total = int(journal.lines.size());
+    const bool copy = RunCopies(journal);
+    QString text = QStringLiteral("Прошлое переименование дела «%1» не закончено: %2 %3 из %4, осталось %5.")
+                       .arg(journal.stem, copy ? QStringLiteral("скопировано") : QStringLiteral("перенесено"))
+                       .arg(doneLines)
+                       .arg(OfScansText(total))
+                       .arg(total - doneLines);
+    if (journal.end == Journal::End::Failed)
+        text += QStringLiteral(" В прошлый раз не всё удалось.");
+    text += QStringLiteral("\n\n«Завершить переименование» — ");
+    text += copy ? QStringLiteral("докопировать остальные сканы") : QStringLiteral("перенести остальные сканы");
+    QStringList sheets;
+    if (journal.lzok)
+        sheets << QStringLiteral("лист-заверитель");
+    if (journal.withSha)
+        sheets << QStringLiteral("манифест SHA-256");
+    if (!sheets.isEmpty())
+        text += QStringLiteral(" и записать %1").arg(sheets.join(QStringLiteral(" и ")));
+    text += QStringLiteral(" в папку «%1».").arg(absoluteFolder(journal.stem));
+    text += QStringLiteral("\n«Вернуть сканы» — ");
+    text += copy ? QStringLiteral("удалить сделанные копии (сканы и так на месте).")
+                 : QStringLiteral("вернуть перенесённые сканы на прежние места.");
+    text += QStringLiteral("\n«Позже» — ничего не делать сейчас; пока переименование не закончено, новое не начнётся.");
+    return text;
+}
+
+QString UndoRunQuestion(const Journal& journal)
+{
+    const bool copy = RunCopies(journal);
+    QString text = QStringLiteral("Отменить последнее переименование дела «%1»?\n").arg(journal.stem);
+    if (copy)
+        text += QStringLiteral("Копии сканов (%1) будут удалены из папки «%2»; сами сканы и так на месте.")
+                    .arg(journal.lines.size())
+                    .arg(absoluteFolder(journal.stem));
+    else
+        text += QStringLiteral("Сканы (%1) вернутся из папки «%2» на прежние места.")
+                    .arg(journal.lines.size())
+                    .arg(absoluteFolder(journal.stem));
+    QStringList sheets;
+    if (journal.lzok)
+        sheets << QStringLiteral("лист-заверитель");
+    if (journal.withSha)
+        sheets << QStringLiteral("манифест SHA-256");
+    if (!sheets.isEmpty())
+        text += QStringLiteral(" Будут удалены также %1 этого переименования.").arg(sheets.join(QStringLiteral(" и ")));
+    return text;
+}
