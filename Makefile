@@ -31,7 +31,8 @@ all: build
 deps:
 	@missing=""; \
 	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	  status="$$(dpkg-query -W -f='$${Status}' $$p 2>/dev/null)" || status=""; \
+	  case "$$status" in *"install ok installed"*) ;; *) missing="$$missing $$p" ;; esac; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
