@@ -14,6 +14,7 @@
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
+#include "apply/worklock.h"
 #include "cli/terminal.h"
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"
@@ -243,9 +244,26 @@ bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
     return false;
 }
 
+// One file job per working folder: rename, resume and undo hold the lock until they end.
+bool lockWorkingFolder(WorkLock& lock, int* exitCode)
+{
+    QString message;
+    if (lock.acquire(&message))
+        return true;
+    writeOut(stderr, message + QLatin1Char('\n'));
+    *exitCode = ExitNotice;
+    return false;
+}
+
 // Before Prepare and Rename: an unfinished journal stops the command unless --force is given.
 bool noUnfinishedJournal(bool force, int* exitCode)
 {
+    QString running;
+    if (WorkLock::heldElsewhere(&running)) { // its journal is unfinished because it is still going
+        writeOut(stderr, running + QLatin1Char('\n'));
+        *exitCode = ExitNotice;
+        return false;
+    }
     if (force)
         return true;
     Journal journal;
@@ -350,7 +368,8 @@ int runRename(QStringList args)
     if (!yes && !StdinIsTerminal())
         return usage(noTerminal());
     int code = ExitOk;
-    if (!noUnfinishedJournal(force, &code))
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code) || !noUnfinishedJournal(force, &code))
         return code;
     Plan plan;
     if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
@@ -402,6 +421,10 @@ bool confirmJournalCommand(QStringList args, const QString& question, int* exitC
 
 int runResume(const QStringList& args)
 {
+    int code = ExitOk;
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code))
+        return code;
     Journal journal;
     int done = 0;
     if (!FindUnfinishedJournal(&journal, &done)) {
@@ -413,7 +436,6 @@ int runResume(const QStringList& args)
         return ExitNotice;
     }
     writeOut(stderr, UnfinishedJournalMessage(journal, done) + QLatin1Char('\n'));
-    int code = ExitOk;
     if (!confirmJournalCommand(args, QStringLiteral("Завершить его в точности по журналу?"), &code))
         return code;
     return reportRename(FinishRename(JournalFileName()), journal.certificate);
@@ -421,6 +443,10 @@ int runResume(const QStringList& args)
 
 int runUndo(const QStringList& args)
 {
+    int code = ExitOk;
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code))
+        return code;
     if (!QFileInfo::exists(JournalFileName())) {
         writeOut(stderr, NothingToUndoMessage() + QLatin1Char('\n'));
         return ExitNotice;
@@ -431,7 +457,6 @@ int runUndo(const QStringList& args)
         writeOut(stderr, JournalNotReadMessage(JournalFileName(), error) + QLatin1Char('\n'));
         return ExitNotice;
     }
-    int code = ExitOk;
     if (!confirmJournalCommand(args, UndoQuestion(journal), &code))
         return code;
     const UndoResult result = UndoRename(JournalFileName());
