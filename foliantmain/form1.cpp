@@ -6,6 +6,7 @@
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
+#include "apply/worklock.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/screenfit.h"
 #include "look/afterfirstpaint.h"
@@ -356,6 +357,16 @@ void TForm1::creatorClick()
         ShowNotice(DialogCaption(), result.message, DialogKind::Error, DialogButtons::Ok);
 }
 
+// Takes the working folder's lock for a file job; when another job holds it, says who and refuses.
+static bool lockWorkingFolder(WorkLock& lock)
+{
+    QString message;
+    if (lock.acquire(&message))
+        return true;
+    ShowNotice(DialogCaption(), message, DialogKind::Error, DialogButtons::Ok);
+    return false;
+}
+
 void TForm1::renamerClick()
 {
     if (!settleUnfinishedJournal())
@@ -375,6 +386,9 @@ void TForm1::renamerClick()
     RenameOptions options;
     options.withSha = ui->withsha->isChecked();
 
+    WorkLock lock; // one file job per working folder, held until the job has ended
+    if (!lockWorkingFolder(lock))
+        return;
     // The files are processed off the window's thread; the window repaints, takes no input and
     // its bar follows the work.
     const Plan plan = m_plan;
@@ -431,6 +445,11 @@ bool TForm1::settleUnfinishedJournal()
     int done = 0;
     if (!FindUnfinishedJournal(&journal, &done))
         return true;
+    QString running; // a run still going in another process: nothing to finish or undo yet
+    if (WorkLock::heldElsewhere(&running)) {
+        ShowNotice(DialogCaption(), running, DialogKind::Information, DialogButtons::Ok);
+        return false;
+    }
     const QString question = UnfinishedJournalMessage(journal, done)
         + QStringLiteral("\n\nЗавершить его в точности по журналу (оставшиеся строки, затем лист-заверитель),\n"
                          "отменить его (сканы вернутся на прежние места) или оставить на потом?");
@@ -445,6 +464,9 @@ bool TForm1::settleUnfinishedJournal()
 
 void TForm1::finishJournal()
 {
+    WorkLock lock;
+    if (!lockWorkingFolder(lock))
+        return;
     Journal journal;
     ReadJournal(JournalFileName(), &journal);
     const RenameResult result = m_fileJob->run<RenameResult>(
@@ -454,6 +476,9 @@ void TForm1::finishJournal()
 
 void TForm1::undoJournal(bool ask)
 {
+    WorkLock lock;
+    if (!lockWorkingFolder(lock))
+        return;
     if (!QFileInfo::exists(JournalFileName())) {
         ShowNotice(DialogCaption(), NothingToUndoMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
