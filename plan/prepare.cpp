@@ -3,6 +3,7 @@
 #include "plan/certifying.h"
 #include "plan/naturalorder.h"
 #include "plan/planview.h"
+#include "plan/prepareguard.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"
 #include "sheets/sheetlists.h"
@@ -231,5 +232,8 @@ PrepareResult Prepare(const JobFields& fields)
 
     if (completed && fields.lzok && kind < 2)
         plan.certificate = CertifyingSheetLines(fields, int(files.size()), totalSize, letteredLabels);
+    const QString unsafe = PlanSafetyProblem(plan, fields, BuildNameStem(fields));
+    if (!unsafe.isEmpty())
+        return error(unsafe);
     return result;
 }
