@@ -62,6 +62,10 @@ void TestPrepareGuard::refusals()
 {
     QFETCH(QString, setup);
     QFETCH(QString, refusal);
+#ifdef Q_OS_WIN
+    if (setup.endsWith(QLatin1String("-link")))
+        QSKIP("QFile::link makes a shortcut on Windows, not a link");
+#endif
     WorkingFolder work;
     QTemporaryDir elsewhere;
     JobFields fields = WorkedExampleFields();
@@ -92,7 +96,11 @@ void TestPrepareGuard::refusals()
         fields.front.clear();
         fields.ext = QStringLiteral("ini");
     } else if (setup == QLatin1String("long-stem")) {
-        fields.prefix = QString(128, QChar(0x0410)); // 256 bytes in UTF-8
+#ifdef Q_OS_WIN
+        fields.prefix = QString(256, QChar(0x0410)); // Windows counts UTF-16 units
+#else
+        fields.prefix = QString(128, QChar(0x0410)); // 128 letters, but 256 bytes in UTF-8
+#endif
     } else if (setup == QLatin1String("long-name")) {
         fields.isViddoc = fields.isFond = fields.isOpic = fields.isDelo = false;
         fields.prefix = QString(240, QLatin1Char('a')); // the folder fits, its files' names do not

@@ -218,6 +218,10 @@ void TestWorkLock::lockFileThatIsNoFile_data()
 void TestWorkLock::lockFileThatIsNoFile()
 {
     QFETCH(bool, link);
+#ifdef Q_OS_WIN
+    if (link)
+        QSKIP("QFile::link makes a shortcut on Windows, not a link");
+#endif
     WorkingFolder work;
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
