@@ -1,76 +1,17 @@
 // One file job per working folder: the lock held by another process refuses a second job at once,
 // with who holds it, and is gone when its holder is killed.
 //
-// The holder is this test program started again with "--hold FOLDER": it takes the lock, says
-// "held" on standard output and keeps the lock until a line arrives on its standard input.
+// The holder is this test program started again (lockholder.h).
 
 #include "apply/worklock.h"
+#include "lockholder.h"
 #include "planfixture.h"
 
 #include <QProcess>
 #include <QtTest>
 
-#include <cstdio>
-#include <cstring>
 
 namespace {
-
-int holdLock(const QString& folder)
-{
-    WorkLock lock;
-    QString message;
-    if (!lock.acquire(&message, folder)) {
-        std::fprintf(stdout, "refused %s\n", message.toUtf8().constData());
-        return 3;
-    }
-    std::fprintf(stdout, "held\n");
-    std::fflush(stdout);
-    char line[16];
-    (void)std::fgets(line, sizeof line, stdin); // until told, or until stdin closes
-    return 0;
-}
-
-// A holder of the lock of `folder`, in another process.
-class Holder {
-public:
-    explicit Holder(const QString& folder)
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("--hold"), folder});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~Holder()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(30000);
-        }
-    }
-    // Waits for the holder's word that it has the lock.
-    bool holds()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(60000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "held";
-    }
-    qint64 pid() const { return m_process.processId(); }
-    void kill()
-    {
-        m_process.kill(); // SIGKILL: no chance to release anything itself
-        m_process.waitForFinished(30000);
-    }
-    bool finish()
-    {
-        m_process.write("\n");
-        return m_process.waitForFinished(30000) && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
 
 struct Run {
     int exitCode = -1;
@@ -139,7 +80,7 @@ void TestWorkLock::secondJobIsRefused()
     work.addScans(3);
     const QStringList before = tree(work.path());
 
-    Holder holder(work.path());
+    LockHolder holder(work.path());
     QVERIFY(holder.holds());
     const Run r = cli(args);
     QCOMPARE(r.exitCode, 1);
@@ -162,7 +103,7 @@ void TestWorkLock::releasedWhenTheHolderIsKilled()
     WorkingFolder work;
     work.addScans(3);
     {
-        Holder holder(work.path());
+        LockHolder holder(work.path());
         QVERIFY(holder.holds());
         QVERIFY(WorkLock::heldElsewhere());
         holder.kill();
@@ -181,10 +122,10 @@ void TestWorkLock::releasedWhenTheHolderEnds()
         WorkLock lock;
         QVERIFY(lock.acquire());
         QVERIFY(!WorkLock::heldElsewhere()); // held by this process: not elsewhere
-        Holder refused(work.path());
+        LockHolder refused(work.path());
         QVERIFY(!refused.holds());
     }
-    Holder holder(work.path());
+    LockHolder holder(work.path());
     QVERIFY(holder.holds());
     QVERIFY(holder.finish());
     WorkLock lock;
@@ -250,10 +191,9 @@ void TestWorkLock::lockFileThatIsNoFile()
 
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) {
-        QCoreApplication app(argc, argv);
-        return holdLock(QString::fromLocal8Bit(argv[2]));
-    }
+    int holderExit = 0;
+    if (HoldWorkLock(argc, argv, &holderExit))
+        return holderExit;
     QCoreApplication app(argc, argv);
     TestWorkLock test;
     QTEST_SET_MAIN_SOURCE_PATH
