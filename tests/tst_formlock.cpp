@@ -98,6 +98,7 @@ void TestFormLock::renameRefusedWhileAnotherJobRuns()
     form->renamerClick();
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
     QVERIFY(QFileInfo::exists(CertificatePath(Stem)));
+    form.reset(); // it saves its settings into the working folder
 }
 
 void TestFormLock::runningJobIsNotOffered()
@@ -129,6 +130,7 @@ void TestFormLock::runningJobIsNotOffered()
     form->creatorClick();
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown[0].buttons, 3);
+    form.reset(); // it saves its settings into the working folder
 }
 
 int main(int argc, char* argv[])
