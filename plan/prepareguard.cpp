@@ -50,12 +50,25 @@ QString folderKey(const QString& folder)
     return key;
 }
 
+// Whether the program may add and remove entries of `folder`. On Windows the read-only attribute
+// of a folder means nothing (Explorer sets it on folders it customises) and rights are not looked
+// up here: there a refusal of the system is reported by Rename with its reason.
+bool canWriteInto(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return true;
+#else
+    return QFileInfo(folder).isWritable();
+#endif
+}
+
 // The unit's folder: never a link or a file, and one the program may write into (or, when it does
 // not exist yet, may create).
 QString unitFolderProblem(const QString& stem)
 {
     if (stem.isEmpty()) {
-        if (!QFileInfo(QStringLiteral(".")).isWritable())
+        if (!canWriteInto(QStringLiteral(".")))
             return refused(QStringLiteral("В рабочую папку %1 нельзя записывать, а с пустым именем дела сканы легли бы "
                                           "в неё.")
                                .arg(shown(QDir::currentPath())));
@@ -72,12 +85,12 @@ QString unitFolderProblem(const QString& stem)
                                       "Переименуйте или уберите этот файл.")
                            .arg(shown(stem)));
     }
-    if (folder.isDir() && !folder.isWritable()) {
+    if (folder.isDir() && !canWriteInto(stem)) {
         return refused(QStringLiteral("В папку дела «%1» нельзя записывать (она только для чтения или нет прав): "
                                       "сканы в неё не перенести.")
                            .arg(shown(stem)));
     }
-    if (!folder.exists() && !QFileInfo(folder.absolutePath()).isWritable()) {
+    if (!folder.exists() && !canWriteInto(folder.absolutePath())) {
         return refused(QStringLiteral("Папку дела «%1» не создать: в папку %2 нельзя записывать (она только для чтения "
                                       "или нет прав).")
                            .arg(shown(stem), shown(folder.absolutePath())));
@@ -143,7 +156,7 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
     // A move takes each scan out of its folder: that folder must let the program change it.
     if (!fields.withcopy) {
         for (const QString& folder : sourceFolders) {
-            if (!QFileInfo(folder).isWritable()) {
+            if (!canWriteInto(folder.isEmpty() ? QStringLiteral(".") : folder)) {
                 return refused(QStringLiteral("Из папки исходных файлов %1 нельзя убирать файлы (она только для чтения "
                                               "или нет прав): сканы не перенести. Включите «копия» или разрешите "
                                               "запись в папку.")
