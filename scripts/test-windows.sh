@@ -38,6 +38,8 @@ export DISPLAY=":$(cat "$scratch/display")"
 # the services that wineboot starts (services.exe, winedevice, explorer) running between programs,
 # so the first test programs, started together, find them up instead of each starting them (two
 # such starts at once hung). Then one plain program, alone, waited for: the services have settled.
+# (The server needs the prefix's folder; wineboot fills it.)
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 timeout 600 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 </dev/null || { cat "$scratch/wineboot.log" >&2; exit 1; }
 timeout 300 "$wine" cmd /c exit 0 >>"$scratch/wineboot.log" 2>&1 </dev/null \
