@@ -8,7 +8,7 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 20
 # The engine, file and settings tests, run again under the address and undefined-behaviour
 # sanitizers.
-SANITIZED_TESTS = tst_sheets tst_plan tst_apply tst_settings tst_filewrites
+SANITIZED_TESTS = tst_sheets tst_plan tst_apply tst_settings tst_filewrites tst_verify tst_prepareguard
 FUZZ_TARGETS = fuzz_sheetlists fuzz_naturalorder fuzz_inifile
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO     ?= $(BUILD)/demo
