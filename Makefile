@@ -8,7 +8,8 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 20
 # The engine, file and settings tests, run again under the address and undefined-behaviour
 # sanitizers.
-SANITIZED_TESTS = tst_sheets tst_plan tst_planorder tst_apply tst_settings tst_filewrites
+SANITIZED_TESTS = tst_sheets tst_plan tst_planorder tst_apply tst_settings tst_filewrites tst_verify \
+                  tst_prepareguard
 FUZZ_TARGETS = fuzz_sheetlists fuzz_naturalorder fuzz_inifile
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO     ?= $(BUILD)/demo
@@ -31,7 +32,8 @@ all: build
 deps:
 	@missing=""; \
 	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	  status="$$(dpkg-query -W -f='$${Status}' $$p 2>/dev/null)" || status=""; \
+	  case "$$status" in *"install ok installed"*) ;; *) missing="$$missing $$p" ;; esac; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \

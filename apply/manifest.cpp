@@ -2,6 +2,7 @@
 
 #include "apply/renameplan.h"
 #include "apply/sha256.h"
+#include "plan/sourcefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,30 @@ bool parseLine(QString line, QByteArray* digest, QString* name)
     return !n.isEmpty();
 }
 
+// Why a manifest name is not a bare file name of the unit's folder, or empty text when it is.
+QString nameProblem(const QString& name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("имя с путём");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("имя «.» или «..»");
+    if (QDir::isAbsolutePath(name))
+        return QStringLiteral("полный путь");
+#ifdef Q_OS_WIN
+    if (name.contains(QLatin1Char(':'))) // "C:name", "name:stream"
+        return QStringLiteral("имя с «:»");
+#endif
+    if (HoldsLineBreakingCharacter(name) || name.contains(QChar(0x7f)))
+        return QStringLiteral("управляющий символ в имени");
+    return QString();
+}
+
+// A name or a path for a line of the report: control characters escaped.
+QString shown(const QString& text)
+{
+    return ShownWithEscapes(text).replace(QChar(0x7f), QStringLiteral("\\x7F"));
+}
+
 } // namespace
 
 QString ManifestPath(const QString& stem)
@@ -92,7 +117,7 @@ VerifyResult VerifyFolder(const QString& folder)
     VerifyResult result;
     const QDir dir(folder);
     if (!dir.exists()) {
-        result.problem = QStringLiteral("Нет папки %1.").arg(native(folder));
+        result.problem = QStringLiteral("Нет папки %1.").arg(shown(native(folder)));
         return result;
     }
     const QString own = QFileInfo(dir.absolutePath()).fileName() + QLatin1String(Suffix);
@@ -105,13 +130,17 @@ VerifyResult VerifyFolder(const QString& folder)
             manifestName = found.first();
     }
     if (manifestName.isEmpty()) {
-        result.problem = QStringLiteral("В папке %1 нет манифеста *%2.").arg(native(folder), QLatin1String(Suffix));
+        result.problem = QStringLiteral("В папке %1 нет манифеста *%2.").arg(shown(native(folder)), QLatin1String(Suffix));
         return result;
     }
     result.manifest = dir.filePath(manifestName);
+    if (QFileInfo(result.manifest).isSymLink()) {
+        result.problem = QStringLiteral("Манифест %1 — ссылка, а не файл: он не прочитан.").arg(shown(native(result.manifest)));
+        return result;
+    }
     QFile file(result.manifest);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = QStringLiteral("Манифест %1 не прочитан: %2").arg(native(result.manifest), file.errorString());
+        result.problem = QStringLiteral("Манифест %1 не прочитан: %2").arg(shown(native(result.manifest)), file.errorString());
         return result;
     }
     const QString stem = manifestName.left(manifestName.size() - int(qstrlen(Suffix)));
@@ -124,14 +153,24 @@ VerifyResult VerifyFolder(const QString& folder)
         QString name;
         if (!parseLine(lines.at(i), &expected, &name)) {
             result.problem = QStringLiteral("Манифест %1: строка %2 не в формате sha256sum.")
-                                 .arg(native(result.manifest))
+                                 .arg(shown(native(result.manifest)))
                                  .arg(i + 1);
             return result;
         }
         ++result.listed;
+        const QString why = nameProblem(name);
+        if (!why.isEmpty()) {
+            result.refused.append(QStringLiteral("%1 (строка %2: %3)").arg(shown(name)).arg(i + 1).arg(why));
+            continue;
+        }
         named.insert(name);
         const QString path = dir.filePath(name);
-        if (!QFileInfo(path).isFile()) {
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            result.links.append(name);
+            continue;
+        }
+        if (!info.isFile()) {
             result.missing.append(name);
             continue;
         }
@@ -150,15 +189,19 @@ QStringList VerifyReport(const VerifyResult& result)
     if (!result.problem.isEmpty())
         return {result.problem};
     QStringList report;
+    for (const QString& entry : result.refused)
+        report.append(QStringLiteral("Недопустимое имя в манифесте, не проверено: %1").arg(entry));
+    for (const QString& name : result.links)
+        report.append(QStringLiteral("Ссылка, а не файл, не проверена: %1").arg(shown(name)));
     for (const QString& name : result.missing)
-        report.append(QStringLiteral("Нет файла: %1").arg(name));
+        report.append(QStringLiteral("Нет файла: %1").arg(shown(name)));
     for (const QString& name : result.changed)
-        report.append(QStringLiteral("Изменён: %1").arg(name));
+        report.append(QStringLiteral("Изменён: %1").arg(shown(name)));
     for (const QString& name : result.extra)
-        report.append(QStringLiteral("Лишний файл: %1").arg(name));
+        report.append(QStringLiteral("Лишний файл: %1").arg(shown(name)));
     if (report.isEmpty())
         report.append(QStringLiteral("Все файлы (%1) совпадают с манифестом %2.")
                           .arg(result.listed)
-                          .arg(native(result.manifest)));
+                          .arg(shown(native(result.manifest))));
     return report;
 }

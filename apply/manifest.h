@@ -23,11 +23,20 @@ struct VerifyResult {
     QStringList missing;    // named, not in the folder
     QStringList changed;    // named, with other content (or unreadable)
     QStringList extra;      // in the folder, not named (the manifest and the certifying sheet aside)
-    bool ok() const { return problem.isEmpty() && missing.isEmpty() && changed.isEmpty() && extra.isEmpty(); }
+    QStringList refused;    // named, but not a bare file name of the folder: never looked at
+    QStringList links;      // named, but a link: reported, never followed nor hashed
+    bool ok() const
+    {
+        return problem.isEmpty() && missing.isEmpty() && changed.isEmpty() && extra.isEmpty() && refused.isEmpty()
+            && links.isEmpty();
+    }
 };
 
 // Checks a unit folder against its manifest ("<folder name>_sha256.txt", or the one
-// "*_sha256.txt" it holds).
+// "*_sha256.txt" it holds). The manifest is untrusted: a name with "/" or "\", "." or "..", an
+// absolute path or a control character is refused, a link is reported and never followed (nor is
+// a manifest that is a link read), so nothing outside the folder is ever read.
 VerifyResult VerifyFolder(const QString& folder);
-// The outcome in Russian, one line per problem, or one line saying that all is well.
+// The outcome in Russian, one line per problem, or one line saying that all is well. Names are
+// shown with their control characters escaped: a name cannot forge a line of the report.
 QStringList VerifyReport(const VerifyResult& result);

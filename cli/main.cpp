@@ -14,6 +14,7 @@
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
+#include "apply/worklock.h"
 #include "cli/terminal.h"
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"
@@ -111,6 +112,9 @@ QString helpText()
         "prepare и rename отказываются работать, пока в рабочей папке есть незавершённое\n"
         "переименование (завершите его: resume, или отмените: undo) и пока в папке дела уже\n"
         "лежат файлы этого дела; ключ --force снимает этот запрет.\n"
+        "\n"
+        "rename, resume и undo занимают рабочую папку (файл foliant.lock): пока идёт одна\n"
+        "такая работа, другая в той же папке сразу получает отказ с указанием, кто её ведёт.\n"
         "\n"
         "Коды завершения: 0 — успешно; 1 — сообщение программы (в стандартный поток ошибок);\n"
         "2 — ошибка в командной строке.\n"
@@ -318,9 +322,26 @@ bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
     return false;
 }
 
+// One file job per working folder: rename, resume and undo hold the lock until they end.
+bool lockWorkingFolder(WorkLock& lock, int* exitCode)
+{
+    QString message;
+    if (lock.acquire(&message))
+        return true;
+    writeOut(stderr, message + QLatin1Char('\n'));
+    *exitCode = ExitNotice;
+    return false;
+}
+
 // Before Prepare and Rename: an unfinished journal stops the command unless --force is given.
 bool noUnfinishedJournal(bool force, int* exitCode)
 {
+    QString running;
+    if (WorkLock::heldElsewhere(&running)) { // its journal is unfinished because it is still going
+        writeOut(stderr, running + QLatin1Char('\n'));
+        *exitCode = ExitNotice;
+        return false;
+    }
     if (force)
         return true;
     Journal journal;
@@ -424,7 +445,8 @@ int runRename(QStringList args)
         return code;
     if (!yes && !StdinIsTerminal())
         return usage(noTerminal());
-    if (!noUnfinishedJournal(force, &code))
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code) || !noUnfinishedJournal(force, &code))
         return code;
     Plan plan;
     if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
@@ -477,6 +499,10 @@ bool confirmJournalCommand(QStringList args, const QString& question, int* exitC
 
 int runResume(const QStringList& args)
 {
+    int code = ExitOk;
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code))
+        return code;
     Journal journal;
     int done = 0;
     if (!FindUnfinishedJournal(&journal, &done)) {
@@ -488,7 +514,6 @@ int runResume(const QStringList& args)
         return ExitNotice;
     }
     writeOut(stderr, UnfinishedJournalMessage(journal, done) + QLatin1Char('\n'));
-    int code = ExitOk;
     if (!confirmJournalCommand(args, QStringLiteral("Завершить его в точности по журналу?"), &code))
         return code;
     return reportRename(FinishRename(JournalFileName()), journal.certificate);
@@ -496,6 +521,10 @@ int runResume(const QStringList& args)
 
 int runUndo(const QStringList& args)
 {
+    int code = ExitOk;
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code))
+        return code;
     if (!QFileInfo::exists(JournalFileName())) {
         writeOut(stderr, NothingToUndoMessage() + QLatin1Char('\n'));
         return ExitNotice;
@@ -506,7 +535,6 @@ int runUndo(const QStringList& args)
         writeOut(stderr, JournalNotReadMessage(JournalFileName(), error) + QLatin1Char('\n'));
         return ExitNotice;
     }
-    int code = ExitOk;
     if (!confirmJournalCommand(args, UndoQuestion(journal), &code))
         return code;
     const UndoResult result = UndoRename(JournalFileName());

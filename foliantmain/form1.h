@@ -18,6 +18,7 @@
 
 class PlanReview;
 class FileJob;
+class WorkLock;
 class QAction;
 struct RenameResult;
 struct PrepareResult;
@@ -117,6 +118,8 @@ private:
     void planOrderChanged();
     void showPrepared(const PrepareResult& result);
     FileJob* m_fileJob = nullptr;
+    std::unique_ptr<WorkLock> m_jobLock; // held while a file job of this window runs
+    bool lockForJob();
     QAction* m_undoAction = nullptr;
     Plan m_plan;
 

@@ -4,6 +4,7 @@
 #include "plan/naturalorder.h"
 #include "plan/planorder.h"
 #include "plan/planview.h"
+#include "plan/prepareguard.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"
 #include "sheets/sheetlists.h"
@@ -259,5 +260,8 @@ PrepareResult Prepare(const JobFields& fields)
     plan.orderWarnings = arranged.warnings;
     if (completed && fields.lzok && kind < 2)
         plan.certificate = CertifyingSheetLines(fields, int(files.size()), totalSize, letteredLabels);
+    const QString unsafe = PlanSafetyProblem(plan, fields, BuildNameStem(fields));
+    if (!unsafe.isEmpty())
+        return error(unsafe);
     return result;
 }

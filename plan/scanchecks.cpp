@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QLocale>
 
 #include <algorithm>
@@ -357,6 +358,7 @@ Findings CheckScans(const Plan& plan, const QString& ext)
     // Orientation and pixel size are compared within scans of one kind: in a unit of spreads
     // the single pages (first page, reverse sides) are a group of their own.
     QVector<int> groups[2]; // single pages, spreads
+    QMap<int, Finding> orientation; // entry -> its warning, so that they come in plan order
     for (int i = 0; i < n; ++i) {
         if (readable[i] && headers[i].width > 0 && headers[i].height > 0)
             groups[plan.entries[i].side == PlanEntry::Spread ? 1 : 0].append(i);
@@ -386,7 +388,7 @@ Findings CheckScans(const Plan& plan, const QString& ext)
                 const QString what = !turned ? QStringLiteral("пропорции скана выделяются из остальных")
                     : aspects[k] < 1 ? QStringLiteral("одиночная страница среди разворотов или повёрнутый скан")
                                      : QStringLiteral("разворот среди одиночных страниц или повёрнутый скан");
-                findings.append({Finding::Orientation, i,
+                orientation.insert(i, {Finding::Orientation, i,
                                  QStringLiteral("%1: %2 — %3×%4 (%5), а у большинства сканов дела %6×%7 (%8)")
                                      .arg(Shown(plan.entries[i].source), what)
                                      .arg(h.shownWidth()).arg(h.shownHeight())
@@ -400,6 +402,8 @@ Findings CheckScans(const Plan& plan, const QString& ext)
             }
         }
     }
+    for (const Finding& finding : orientation)
+        findings.append(finding);
     QVector<double> dpis;
     for (int i = 0; i < n; ++i) {
         if (readable[i] && headers[i].dpiX > 0)

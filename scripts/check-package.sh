@@ -3,7 +3,8 @@
 # entry, lintian with no error, and that the programs start from a scratch root it is unpacked to.
 #   scripts/check-package.sh FOLDER_WITH_THE_DEB
 set -euo pipefail
-deb="$(ls "$1"/foliant_*.deb | head -n 1)"
+debs=("$1"/foliant_*.deb)
+deb="${debs[0]}"
 [ -f "$deb" ] || { echo "check-package: no foliant_*.deb in $1" >&2; exit 1; }
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
@@ -32,11 +33,12 @@ desktop-file-validate "$root/usr/share/applications/foliant.desktop"
 grep -q '^Name\[ru\]=ФОЛИАНТ' "$root/usr/share/applications/foliant.desktop" || fail "no Russian name in the menu entry"
 
 # The unpacked programs start (the libraries are the system's).
-# (The output is read whole first: grep -q leaving early would cut the program's pipe.)
+# The output is taken whole before it is searched: a grep -q at the end of a pipe stops reading at
+# the first match, and the program writing into it would die of SIGPIPE (a failure under pipefail).
 help="$(cd "$root" && ./usr/bin/foliant-cli --help)" || fail "foliant-cli --help failed"
 grep -q 'foliant-cli prepare' <<<"$help" || fail "foliant-cli --help did not answer"
 started="$(cd "$root" && QT_QPA_PLATFORM=offscreen FOLIANT_EXIT_AFTER_MS=0 XDG_RUNTIME_DIR="$root" ./usr/bin/foliant)" \
-  || fail "foliant ended with an error"
+  || fail "foliant did not end normally"
 grep -q 'foliant: running' <<<"$started" || fail "foliant did not start"
 
 # Lintian refuses nothing as root but says so; errors fail the check, warnings are shown.

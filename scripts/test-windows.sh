@@ -34,24 +34,35 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "test-windows: Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")"
 
+# One wineserver for the whole run, started before the prefix is made: a persistent server keeps
+# the services that wineboot starts (services.exe, winedevice, explorer) running between programs,
+# so the first test programs, started together, find them up instead of each starting them (two
+# such starts at once hung). Then one plain program, alone, waited for: the services have settled.
+# (The server needs the prefix's folder; wineboot fills it.)
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
 timeout 600 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 </dev/null || { cat "$scratch/wineboot.log" >&2; exit 1; }
-timeout 120 "$wineserver" -w # until the first start has settled and its server has ended
-"$wineserver" -p # then one server for every test program
+timeout 300 "$wine" cmd /c exit 0 >>"$scratch/wineboot.log" 2>&1 </dev/null \
+  || { echo "test-windows: Wine did not settle after wineboot" >&2; cat "$scratch/wineboot.log" >&2; exit 1; }
 
 run_dir="$(cd "$(dirname "$0")" && pwd)"
 cd "$build"
 ctest --output-on-failure "$@"
 
 # The zip as a user gets it: unpacked elsewhere, both programs start with nothing beside them.
-zip="$(ls "$build"/package/foliant-*-win64.zip 2>/dev/null | head -n 1)"
-if [ -n "$zip" ]; then
+zips=("$build"/package/foliant-*-win64.zip)
+zip="${zips[0]}"
+if [ -f "$zip" ]; then
   run="$run_dir/wine-run.sh"
   mkdir "$scratch/zip" && (cd "$scratch/zip" && unzip -q "$zip")
   exe_dir="$(dirname "$(ls "$scratch"/zip/*/foliant.exe)")"
   mkdir "$scratch/work" && cd "$scratch/work"
-  "$run" "$exe_dir/foliant-cli.exe" --help | grep -q "foliant-cli prepare" \
+  # Output taken whole, then searched: no grep -q at the end of a pipe (SIGPIPE under pipefail).
+  help="$("$run" "$exe_dir/foliant-cli.exe" --help)" || help=""
+  grep -q "foliant-cli prepare" <<<"$help" \
     || { echo "test-windows: foliant-cli.exe from $(basename "$zip") did not answer --help" >&2; exit 1; }
-  FOLIANT_EXIT_AFTER_MS=0 "$run" "$exe_dir/foliant.exe" | grep -q "foliant: running" \
+  started="$(FOLIANT_EXIT_AFTER_MS=0 "$run" "$exe_dir/foliant.exe")" || started=""
+  grep -q "foliant: running" <<<"$started" \
     || { echo "test-windows: foliant.exe from $(basename "$zip") did not start" >&2; exit 1; }
   echo "test-windows: $(basename "$zip") ($(stat -c %s "$zip") bytes) unpacked: both programs start"
 fi

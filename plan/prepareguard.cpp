@@ -1,0 +1,168 @@
+#include "plan/prepareguard.h"
+
+#include "plan/plan.h"
+#include "plan/sourcefiles.h"
+#include "sheets/jobfields.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+QString shown(const QString& path)
+{
+    return ShownWithEscapes(QDir::toNativeSeparators(path));
+}
+
+QString refused(const QString& text)
+{
+    return text + QStringLiteral(" План не составлен.");
+}
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kNameCase = Qt::CaseSensitive;
+#endif
+
+// One of the program's files of the working folder; the journal is also written under a longer
+// name beside itself before it takes its place.
+bool isProgramFile(const QString& name)
+{
+    for (const QString& own : ProgramFileNames()) {
+        if (name.compare(own, kNameCase) == 0)
+            return true;
+    }
+    return name.startsWith(QStringLiteral("foliant-journal"), kNameCase);
+}
+
+// The canonical form of a folder, or its absolute path when it does not exist.
+QString folderKey(const QString& folder)
+{
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty())
+        key = info.absoluteFilePath();
+#ifdef Q_OS_WIN
+    key = key.toCaseFolded();
+#endif
+    return key;
+}
+
+// Whether the program may add and remove entries of `folder`. On Windows the read-only attribute
+// of a folder means nothing (Explorer sets it on folders it customises) and rights are not looked
+// up here: there a refusal of the system is reported by Rename with its reason.
+bool canWriteInto(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return true;
+#else
+    return QFileInfo(folder).isWritable();
+#endif
+}
+
+// The unit's folder: never a link or a file, and one the program may write into (or, when it does
+// not exist yet, may create).
+QString unitFolderProblem(const QString& stem)
+{
+    if (stem.isEmpty()) {
+        if (!canWriteInto(QStringLiteral(".")))
+            return refused(QStringLiteral("В рабочую папку %1 нельзя записывать, а с пустым именем дела сканы легли бы "
+                                          "в неё.")
+                               .arg(shown(QDir::currentPath())));
+        return QString();
+    }
+    const QFileInfo folder(stem);
+    if (folder.isSymLink()) {
+        return refused(QStringLiteral("Папка дела «%1» — ссылка на другое место, а не папка: сканы ушли бы туда, куда она "
+                                      "указывает. Уберите ссылку или переименуйте её.")
+                           .arg(shown(stem)));
+    }
+    if (folder.exists() && !folder.isDir()) {
+        return refused(QStringLiteral("На месте папки дела «%1» лежит файл с тем же именем: папку не создать. "
+                                      "Переименуйте или уберите этот файл.")
+                           .arg(shown(stem)));
+    }
+    if (folder.isDir() && !canWriteInto(stem)) {
+        return refused(QStringLiteral("В папку дела «%1» нельзя записывать (она только для чтения или нет прав): "
+                                      "сканы в неё не перенести.")
+                           .arg(shown(stem)));
+    }
+    if (!folder.exists() && !canWriteInto(folder.absolutePath())) {
+        return refused(QStringLiteral("Папку дела «%1» не создать: в папку %2 нельзя записывать (она только для чтения "
+                                      "или нет прав).")
+                           .arg(shown(stem), shown(folder.absolutePath())));
+    }
+    return QString();
+}
+
+QString longNameProblem(const QString& what, const QString& name)
+{
+    return refused(QStringLiteral("%1 «%2» длиннее, чем допускает файловая система (%3 байт в UTF-8, можно не больше "
+                                  "255). Сократите поля имени дела.")
+                       .arg(what, shown(name))
+                       .arg(name.toUtf8().size()));
+}
+
+} // namespace
+
+bool NameFitsFileSystem(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name.size() <= 255;
+#else
+    return name.toUtf8().size() <= 255;
+#endif
+}
+
+QStringList ProgramFileNames()
+{
+    return {QStringLiteral("foliant-journal.txt"), QStringLiteral("foliant.ini"), QStringLiteral("foliant.lock")};
+}
+
+QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QString& stem)
+{
+    if (!NameFitsFileSystem(stem))
+        return longNameProblem(QStringLiteral("Имя папки дела"), stem);
+    if (!plan.certificate.isEmpty() && !NameFitsFileSystem(stem + QStringLiteral("_элз.TXT")))
+        return longNameProblem(QStringLiteral("Имя файла листа-заверителя"), stem + QStringLiteral("_элз.TXT"));
+    if (fields.withsha && !NameFitsFileSystem(stem + QStringLiteral("_sha256.txt")))
+        return longNameProblem(QStringLiteral("Имя манифеста"), stem + QStringLiteral("_sha256.txt"));
+    const QString unit = unitFolderProblem(stem);
+    if (!unit.isEmpty())
+        return unit;
+
+    const QString workingFolder = folderKey(QString());
+    QSet<QString> sourceFolders;
+    for (const PlanEntry& entry : plan.entries) {
+        const QFileInfo source(entry.source);
+        if (source.isSymLink()) {
+            return refused(QStringLiteral("Файл «%1» — ссылка, а не скан: переименование перенесло бы саму ссылку, "
+                                          "а скан остался бы на старом месте. Положите вместо ссылки сам файл.")
+                               .arg(shown(entry.source)));
+        }
+        if (isProgramFile(source.fileName()) && folderKey(source.path()) == workingFolder) {
+            return refused(QStringLiteral("Файл «%1» — служебный файл программы (журнал переименования, настройки "
+                                          "или замок рабочей папки), а не скан. Проверьте поля «Формат» и "
+                                          "«Исходные файлы в папке».")
+                               .arg(shown(entry.source)));
+        }
+        if (!NameFitsFileSystem(entry.newName))
+            return longNameProblem(QStringLiteral("Новое имя файла «%1»").arg(shown(entry.source)), entry.newName);
+        sourceFolders.insert(source.path());
+    }
+    // A move takes each scan out of its folder: that folder must let the program change it.
+    if (!fields.withcopy) {
+        for (const QString& folder : sourceFolders) {
+            if (!canWriteInto(folder.isEmpty() ? QStringLiteral(".") : folder)) {
+                return refused(QStringLiteral("Из папки исходных файлов %1 нельзя убирать файлы (она только для чтения "
+                                              "или нет прав): сканы не перенести. Включите «копия» или разрешите "
+                                              "запись в папку.")
+                                   .arg(shown(folder)));
+            }
+        }
+    }
+    return QString();
+}
