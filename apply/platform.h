@@ -79,6 +79,3 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
-// Appends `data` to the existing regular file `path` (handed to the system, not waited for); a
-// link of that name is refused.
-bool AppendFile(const QString& path, const QByteArray& data, QString* error = nullptr);

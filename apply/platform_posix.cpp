@@ -454,32 +454,3 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
         code = errno;
     return code == 0 || fail(error, code);
 }
-
-
-// Writes, flushes to the disk when asked and closes; the file is closed whatever happens.
-static bool writeSyncClose(int fd, const QByteArray& data, bool sync)
-{
-    bool ok = writeAll(fd, data.constData(), size_t(data.size())) && (!sync || ::fsync(fd) == 0);
-    const int code = errno;
-    if (::close(fd) != 0 && errno != EINTR)
-        ok = false;
-    else
-        errno = code;
-    return ok;
-}
-
-bool AppendFile(const QString& path, const QByteArray& data, QString* error)
-{
-    if (const int code = injected(FaultPoint::Open, path))
-        return fail(error, code);
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return fail(error, errno);
-    if (const int code = injected(FaultPoint::Write, path)) {
-        ::close(fd);
-        return fail(error, code);
-    }
-    if (!writeSyncClose(fd, data, false))
-        return fail(error, errno ? errno : EIO);
-    return true;
-}

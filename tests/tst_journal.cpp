@@ -211,6 +211,8 @@ private slots:
     void undoKeepsWhatIsNotTheRuns();
     void failuresAreSaid_data();
     void failuresAreSaid();
+    void failedJournalWriteKeepsTheLastRun_data();
+    void failedJournalWriteKeepsTheLastRun();
     void stopBetweenFiles_data();
     void stopBetweenFiles();
     void injectedFaults_data();
@@ -297,15 +299,22 @@ void TestJournal::noPlanLineLeavesNoJournal()
     QVERIFY(!QFileInfo::exists(JournalFileName()));
 }
 
-// foliant-cli moves a few hundred scans and is killed at a random point (after the k-th target
-// appeared; -1: at once). Then the run is finished or undone, by the engine or by foliant-cli.
+// foliant-cli moves a few hundred scans and is killed (SIGKILL) at a random point (after the k-th
+// target appeared; -1: at once). Then the run is finished or undone, by the engine or by
+// foliant-cli. The points come from a seed that is printed; FOLIANT_KILL_SEED=<seed> runs the same
+// points again.
 void TestJournal::killedMove_data()
 {
     QTest::addColumn<QString>("then");
     QTest::addColumn<int>("killAfter");
     QTest::addColumn<bool>("copy");
     const int count = 400;
-    QRandomGenerator* random = QRandomGenerator::global();
+    bool given = false;
+    const quint32 seed = quint32(qEnvironmentVariable("FOLIANT_KILL_SEED").toUInt(&given));
+    const quint32 used = given ? seed : QRandomGenerator::global()->generate();
+    qInfo("kill points from seed %u (FOLIANT_KILL_SEED=%u runs them again)", used, used);
+    QRandomGenerator generator(used);
+    QRandomGenerator* random = &generator;
     for (const char* then : {"finish", "cli resume", "undo", "cli undo"}) {
         QList<int> points{-1};
         for (int i = 0; i < 3; ++i)
@@ -1079,6 +1088,53 @@ void TestJournal::failuresAreSaid()
     QVERIFY(ReadJournal(JournalFileName(), &journal));
     QCOMPARE(journal.end, Journal::End::Done);
     QCOMPARE(VerifyFolder(Stem).ok(), true);
+}
+
+// A new run whose journal cannot be written (each step of the write fails in turn) touches
+// nothing, and the journal of the last run is still there to undo it.
+void TestJournal::failedJournalWriteKeepsTheLastRun_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::newRow("open") << int(FaultPoint::Open);
+    QTest::newRow("write") << int(FaultPoint::Write);
+    QTest::newRow("fsync") << int(FaultPoint::Sync);
+    QTest::newRow("rename") << int(FaultPoint::Rename);
+}
+
+void TestJournal::failedJournalWriteKeepsTheLastRun()
+{
+    QFETCH(int, point);
+    WorkingFolder folder;
+    addDistinctScans(3);
+    const auto day1 = scansOfFront();
+    const Plan first = Prepare(fieldsOfTest()).plan;
+    QCOMPARE(RenamePlan(first, Stem, true, [] { return false; }).kind, RenameResult::Succeeded);
+    const QByteArray journal = readAll(JournalFileName());
+
+    writeFile("FRONT/IMG_1.JPG", "next unit");
+    JobFields fields = fieldsOfTest();
+    fields.delo = QStringLiteral("46");
+    const Plan second = Prepare(fields).plan;
+    QCOMPARE(second.entries.size(), 1);
+    struct Hook {
+        static int fail(FaultPoint at, const QString& path)
+        {
+            return at == FaultPlan::point && path.contains(JournalFileName()) ? EIO : 0;
+        }
+    };
+    FaultPlan::point = FaultPoint(point);
+    PlatformFaultTestHook = &Hook::fail;
+    const RenameResult result = RenamePlan(second, BuildNameStem(fields), true, [] { return false; });
+    PlatformFaultTestHook = nullptr;
+    QCOMPARE(result.kind, RenameResult::JournalError);
+    QVERIFY(result.journalError.contains(qt_error_string(EIO)));
+    QCOMPARE(readAll("FRONT/IMG_1.JPG"), QByteArray("next unit"));
+    QCOMPARE(readAll(JournalFileName()), journal);
+    QCOMPARE(QDir().entryList({".*foliant-part*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    QVERIFY(QFile::remove("FRONT/IMG_1.JPG"));
+    QVERIFY(UndoRename(JournalFileName()).ok());
+    checkEveryScanOnce(first, day1, false, false);
 }
 
 // A stop request ends a rename, a finish or an undo after the file in hand: the journal stays
