@@ -1185,17 +1185,17 @@ void TestJournal::stopBetweenFiles()
     checkEveryScanOnce(plan, before, false, copy);
 }
 
-// Each call of one kind (open, write, flush, rename, remove, stat) made by a rename, a finish or
-// an undo fails in turn with EIO. Each run either says it failed or ends right; a later finish
+// Each call of one kind (open, write, flush, rename, remove, stat) made by a rename, a finish (also
+// of a move cut short, whose leftover source is removed) or an undo fails in turn with EIO. Each run either says it failed or ends right; a later finish
 // or undo without faults ends right, with every scan exactly once.
 void TestJournal::injectedFaults_data()
 {
-    QTest::addColumn<QString>("job"); // "rename", "rename copy", "finish", "undo"
+    QTest::addColumn<QString>("job"); // "rename", "rename copy", "finish", "finish doubled", "undo"
     QTest::addColumn<int>("point");
     const QList<QPair<const char*, FaultPoint>> points{{"open", FaultPoint::Open},     {"write", FaultPoint::Write},
                                                       {"fsync", FaultPoint::Sync},     {"rename", FaultPoint::Rename},
                                                       {"unlink", FaultPoint::Remove}, {"stat", FaultPoint::Stat}};
-    for (const char* job : {"rename", "rename copy", "finish", "undo"})
+    for (const char* job : {"rename", "rename copy", "finish", "finish doubled", "undo"})
         for (const auto& point : points)
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(job, point.first))) << QString(job) << int(point.second);
 }
@@ -1213,8 +1213,13 @@ void TestJournal::injectedFaults()
     // Sets up the folder as the job finds it; returns the plan.
     const auto setUp = [&](QHash<QString, QByteArray>* before) {
         Plan plan;
-        if (job == "finish") {
+        if (job.startsWith("finish")) {
             plan = stoppedRun(count, 1, copy);
+            if (plan.entries.size() == count && job == "finish doubled") {
+                // A move cut short after its copy: the scan whole under both names.
+                if (!QFile::copy(plan.entries.at(1).source, TargetPath(Stem, plan.entries.at(1).newName)))
+                    return Plan();
+            }
             // The scan moved already is counted as FRONT held it.
             before->insert(QDir::fromNativeSeparators(plan.entries.at(0).source),
                            readAll(TargetPath(Stem, plan.entries.at(0).newName)));
@@ -1232,7 +1237,7 @@ void TestJournal::injectedFaults()
     const auto runJob = [&](const Plan& plan) -> bool { // true: the job says it succeeded
         if (job.startsWith("rename"))
             return RenamePlan(plan, Stem, true, [copy] { return copy; }, {}, options).kind == RenameResult::Succeeded;
-        if (job == "finish")
+        if (job.startsWith("finish"))
             return FinishRename(JournalFileName()).kind == RenameResult::Succeeded;
         return UndoRename(JournalFileName()).ok();
     };
