@@ -853,6 +853,16 @@ void TestJournal::scansInTheUnitFolderRefused()
         QCOMPARE(snapshot(Stem), unitBefore);
     }
 
+    // foliant-cli, forced past its warnings, refuses the same.
+    if (!throughLink) {
+        QString err;
+        QCOMPARE(runCli(QStringList{"rename", "--yes", "--force", "front=" + Stem,
+                                    QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)} + Fields, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("это папка дела")), qPrintable(err));
+        QCOMPARE(snapshot(Stem), unitBefore);
+        QCOMPARE(readAll(JournalFileName()), firstJournal);
+    }
+
     // The first run is undone whole.
     QVERIFY(UndoRename(JournalFileName()).ok());
     if (throughLink)
