@@ -107,6 +107,22 @@ void splitSource(const QString& source, QString* folder, QString* name)
     *name = source.mid(slash + 1);
 }
 
+// Two paths of the journal that passed its checks (no "." parts, no doubled separators) are the
+// same by their text (letter case ignored on Windows).
+bool samePath(const QString& a, const QString& b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // A number field of the journal: decimal, nothing else.
 bool readNumber(const QString& text, qint64* value)
 {
@@ -157,6 +173,8 @@ QString JournalProblem(const Journal& journal)
     if (!stemProblem.isEmpty())
         return QStringLiteral("имя дела «%1» не может быть именем папки дела").arg(shown(journal.stem));
     const QString unit = OutputFolder(journal.stem);
+    const QString certificate = CertificatePath(journal.stem);
+    const QString manifest = ManifestPath(journal.stem);
     QSet<QString> sources;
     QSet<QString> targets;
     const auto key = [](const QString& path) {
@@ -174,17 +192,15 @@ QString JournalProblem(const Journal& journal)
         if (!IsBareFileName(name) || !IsFolderInsideWorkingFolder(folder))
             return bad(i + 1, QStringLiteral("источник «%1» не «папка сканов/имя файла» внутри рабочей папки")
                                   .arg(shown(line.source)));
-        if (SamePathText(folder, unit) || (folder.isEmpty() && unit.isEmpty()))
+        if (samePath(folder, unit))
             return bad(i + 1, QStringLiteral("источник «%1» лежит в папке дела «%2»").arg(shown(line.source), shown(unit)));
         if (!line.target.isEmpty()) {
-            const QString targetName = QFileInfo(line.target).fileName();
+            const QString targetName = fileNameOf(line.target);
             if (!IsBareFileName(targetName) || line.target != TargetPath(journal.stem, targetName))
                 return bad(i + 1, QStringLiteral("цель «%1» не «%2/имя файла»").arg(shown(line.target), shown(unit)));
-            if (SamePathText(line.target, CertificatePath(journal.stem))
-                || SamePathText(line.target, ManifestPath(journal.stem))
+            if (samePath(line.target, certificate) || samePath(line.target, manifest)
                 || (unit.isEmpty()
-                    && (SamePathText(targetName, JournalFileName())
-                        || SamePathText(targetName, QStringLiteral("foliant.ini")))))
+                    && (samePath(targetName, JournalFileName()) || samePath(targetName, QStringLiteral("foliant.ini")))))
                 return bad(i + 1, QStringLiteral("цель «%1» — файл самой программы").arg(shown(line.target)));
             if (targets.contains(key(line.target)))
                 return bad(i + 1, QStringLiteral("цель «%1» встречается в плане дважды").arg(shown(line.target)));
@@ -385,7 +401,7 @@ LineFacts LookAtLine(const JournalLine& line)
     facts.hasTarget = target.isFile;
     facts.targetIsOther = target.exists && !target.isFile;
     facts.sameFile = (source.exists && target.exists && source.device == target.device && source.node == target.node)
-        || (!line.target.isEmpty() && SamePathText(line.source, line.target));
+        || (!line.target.isEmpty() && samePath(line.source, line.target));
     if (!facts.sameFile && source.exists && target.exists) {
         // One file under two paths (a link in a path, another spelling of a name).
         const QString a = QFileInfo(line.source).canonicalFilePath();
