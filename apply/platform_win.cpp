@@ -241,6 +241,8 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
     if (created)
         *created = false;
     const std::wstring p = native(path);
+    if (const DWORD code = injected(FaultPoint::Open, path))
+        return fail(error, code);
     const HANDLE file = ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -251,7 +253,11 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
     }
     if (created)
         *created = true;
-    DWORD code = writeAllAndFlush(file, data);
+    DWORD code = injected(FaultPoint::Write, path);
+    if (code == ERROR_SUCCESS)
+        code = injected(FaultPoint::Sync, path);
+    if (code == ERROR_SUCCESS)
+        code = writeAllAndFlush(file, data);
     if (!::CloseHandle(file) && code == ERROR_SUCCESS)
         code = ::GetLastError();
     if (code != ERROR_SUCCESS) {
