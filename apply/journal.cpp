@@ -1,13 +1,16 @@
 #include "apply/journal.h"
 
 #include "apply/platform.h"
-#include "apply/renameplan.h"
+#include "apply/unitpaths.h"
+#include "apply/wholefile.h"
 #include "plan/plan.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -81,24 +84,51 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
-// The new name of a plan line must be a bare file name: a separator or a ".." would put the
-// file somewhere outside the output folder.
-bool IsBareFileName(const QString& name)
+QString native(const QString& path)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return false;
-#ifdef Q_OS_WIN
-    if (name.contains(QLatin1Char(':'))) // would name a stream of another file
-        return false;
-#endif
-    return true;
+    return QDir::toNativeSeparators(path);
 }
 
-bool sameSizeAndTime(const QFileInfo& a, const QFileInfo& b)
+// Shown in a message: control characters replaced, so a name cannot forge lines of its own.
+QString shown(const QString& text)
 {
-    return a.size() == b.size() && a.lastModified() == b.lastModified();
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QChar(0xfffd);
+    return native(out);
+}
+
+// The folder part of a source path ("" for a file of the working folder) and its file name.
+void splitSource(const QString& source, QString* folder, QString* name)
+{
+    const int slash = int(source.lastIndexOf(QLatin1Char('/')));
+    *folder = slash < 0 ? QString() : source.left(slash);
+    *name = source.mid(slash + 1);
+}
+
+// Two paths of the journal that passed its checks (no "." parts, no doubled separators) are the
+// same by their text (letter case ignored on Windows).
+bool samePath(const QString& a, const QString& b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A number field of the journal: decimal, nothing else.
+bool readNumber(const QString& text, qint64* value)
+{
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok;
 }
 
 } // namespace
@@ -119,7 +149,10 @@ Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
     journal.lines.reserve(plan.entries.size());
     for (const PlanEntry& entry : plan.entries) {
         JournalLine line;
-        line.source = entry.source;
+        // The working folder's own form of the path ("/" separators, relative); a source outside
+        // the working folder keeps its text and is refused by JournalProblem().
+        const QString inside = PathInsideWorkingFolder(entry.source);
+        line.source = inside.isEmpty() ? entry.source : inside;
         // A line whose new name is not a bare file name has no target and always fails.
         if (IsBareFileName(entry.newName))
             line.target = TargetPath(stem, entry.newName);
@@ -131,8 +164,69 @@ Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
     return journal;
 }
 
+QString JournalProblem(const Journal& journal)
+{
+    const auto bad = [](int line, const QString& what) {
+        return line > 0 ? QStringLiteral("строка %1 плана: %2").arg(line).arg(what) : what;
+    };
+    const QString stemProblem = UnitStemProblem(journal.stem);
+    if (!stemProblem.isEmpty())
+        return QStringLiteral("имя дела «%1» не может быть именем папки дела").arg(shown(journal.stem));
+    const QString unit = OutputFolder(journal.stem);
+    const QString certificate = CertificatePath(journal.stem);
+    const QString manifest = ManifestPath(journal.stem);
+    QSet<QString> sources;
+    QSet<QString> targets;
+    const auto key = [](const QString& path) {
+#ifdef Q_OS_WIN
+        return path.toLower();
+#else
+        return path;
+#endif
+    };
+    for (int i = 0; i < journal.lines.size(); ++i) {
+        const JournalLine& line = journal.lines.at(i);
+        QString folder;
+        QString name;
+        splitSource(line.source, &folder, &name);
+        if (!IsBareFileName(name) || !IsFolderInsideWorkingFolder(folder))
+            return bad(i + 1, QStringLiteral("источник «%1» не «папка сканов/имя файла» внутри рабочей папки")
+                                  .arg(shown(line.source)));
+        if (samePath(folder, unit))
+            return bad(i + 1, QStringLiteral("источник «%1» лежит в папке дела «%2»").arg(shown(line.source), shown(unit)));
+        if (!line.target.isEmpty()) {
+            const QString targetName = fileNameOf(line.target);
+            if (!IsBareFileName(targetName) || line.target != TargetPath(journal.stem, targetName))
+                return bad(i + 1, QStringLiteral("цель «%1» не «%2/имя файла»").arg(shown(line.target), shown(unit)));
+            if (samePath(line.target, certificate) || samePath(line.target, manifest)
+                || (unit.isEmpty()
+                    && (samePath(targetName, JournalFileName()) || samePath(targetName, QStringLiteral("foliant.ini")))))
+                return bad(i + 1, QStringLiteral("цель «%1» — файл самой программы").arg(shown(line.target)));
+            if (targets.contains(key(line.target)))
+                return bad(i + 1, QStringLiteral("цель «%1» встречается в плане дважды").arg(shown(line.target)));
+            targets.insert(key(line.target));
+        }
+        if (sources.contains(key(line.source)))
+            return bad(i + 1, QStringLiteral("источник «%1» встречается в плане дважды").arg(shown(line.source)));
+        sources.insert(key(line.source));
+    }
+    for (const QString& file : journal.written) {
+        if (!SamePathText(file, CertificatePath(journal.stem)) && !SamePathText(file, ManifestPath(journal.stem)))
+            return QStringLiteral("записанный файл «%1» не лист-заверитель и не манифест дела «%2»")
+                .arg(shown(file), shown(journal.stem));
+    }
+    for (int index : journal.failedLines) {
+        if (index < 0 || index >= journal.lines.size())
+            return QStringLiteral("номер строки %1 вне плана").arg(index);
+    }
+    return QString();
+}
+
 bool WriteJournal(const QString& path, const Journal& journal, QString* error)
 {
+    const QString problem = JournalProblem(journal);
+    if (!problem.isEmpty())
+        return fail(error, problem);
     QByteArray text;
     text.reserve(int(64 + journal.lines.size() * 128));
     text += Heading;
@@ -149,24 +243,43 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
                             QString::number(line.modifiedMs)});
     // The plan is whole only with this record: a journal without it is not carried out.
     appendRecord(text, {QStringLiteral("plan"), QString::number(journal.lines.size())});
-    return WriteFileDurably(path, text, error);
+    if (journal.end != Journal::End::None) {
+        for (int index : journal.failedLines)
+            appendRecord(text, {QStringLiteral("failed"), QString::number(index)});
+        for (const QString& file : journal.written)
+            appendRecord(text, {QStringLiteral("wrote"), file});
+        appendRecord(text, {QStringLiteral("end"),
+                            journal.end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
+    }
+    return WriteWholeFile(path, text, error);
 }
 
 bool ReadJournal(const QString& path, Journal* journal, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, file.errorString());
-    const QStringList rows = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    const QString damaged = QStringLiteral("журнал переименования повреждён: ") + QDir::toNativeSeparators(path);
-    if (rows.isEmpty() || rows.first() != QLatin1String(Heading))
+    QByteArray bytes;
+    QString reason;
+    if (!PlatformReadFileNoFollow(path, &bytes, &reason))
+        return fail(error, QStringLiteral("%1: %2").arg(native(path), reason));
+    const QStringList rows = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    const QString damaged = QStringLiteral("журнал переименования повреждён: ") + native(path);
+    if (rows.isEmpty() || rows.first().trimmed() != QLatin1String(Heading))
         return fail(error, damaged);
+    const auto refused = [&](int row, const QString& what) {
+        return fail(error, QStringLiteral("журнал переименования %1 отклонён, строка %2 журнала: %3")
+                               .arg(native(path))
+                               .arg(row + 1)
+                               .arg(what));
+    };
 
     Journal j;
     bool planWhole = false;
     QVector<int> failed;
+    QVector<int> lineRows; // the journal's row of each plan line, for the messages
     for (int r = 1; r < rows.size(); ++r) {
-        const QStringList raw = rows.at(r).split(QLatin1Char('\t'));
+        QString row = rows.at(r);
+        if (row.endsWith(QLatin1Char('\r')))
+            row.chop(1);
+        const QStringList raw = row.split(QLatin1Char('\t'));
         QStringList f;
         for (const QString& field : raw)
             f.append(unescaped(field));
@@ -182,11 +295,16 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
             } else if ((kind == QLatin1String("move") || kind == QLatin1String("copy")) && f.size() == 5) {
                 JournalLine line;
                 line.copy = kind == QLatin1String("copy");
+#ifdef Q_OS_WIN
+                line.source = QDir::fromNativeSeparators(f.at(1)); // journals of earlier versions
+#else
                 line.source = f.at(1);
+#endif
                 line.target = f.at(2);
-                line.size = f.at(3).toLongLong();
-                line.modifiedMs = f.at(4).toLongLong();
+                if (!readNumber(f.at(3), &line.size) || !readNumber(f.at(4), &line.modifiedMs))
+                    return refused(r, QStringLiteral("размер или время файла не число"));
                 j.lines.append(line);
+                lineRows.append(r);
             } else if (kind == QLatin1String("plan") && f.size() == 2) {
                 if (f.at(1).toInt() != j.lines.size())
                     return fail(error, damaged);
@@ -196,12 +314,19 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
             }
             continue;
         }
-        // After the plan: the ends of the attempts. A last record cut short by a crash is ignored.
+        // After the plan: the end of the last attempt. A record cut short by a crash is ignored.
         if (kind == QLatin1String("failed") && f.size() == 2) {
-            failed.append(f.at(1).toInt());
+            qint64 index = -1;
+            if (!readNumber(f.at(1), &index) || index < 0 || index >= j.lines.size())
+                return refused(r, QStringLiteral("номер строки «%1» вне плана").arg(shown(f.at(1))));
+            failed.append(int(index));
         } else if (kind == QLatin1String("wrote") && f.size() == 2) {
-            if (!j.written.contains(f.at(1)))
-                j.written.append(f.at(1));
+            const QString& file = f.at(1);
+            if (!SamePathText(file, CertificatePath(j.stem)) && !SamePathText(file, ManifestPath(j.stem)))
+                return refused(r, QStringLiteral("записанный файл «%1» не лист-заверитель и не манифест дела «%2»")
+                                      .arg(shown(file), shown(j.stem)));
+            if (!j.written.contains(file))
+                j.written.append(file);
         } else if (kind == QLatin1String("end") && f.size() == 2) {
             j.end = f.at(1) == QLatin1String("done") ? Journal::End::Done : Journal::End::Failed;
             j.failedLines = failed;
@@ -210,6 +335,18 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
     }
     if (!planWhole)
         return fail(error, damaged);
+    const QString problem = JournalProblem(j);
+    if (!problem.isEmpty()) {
+        // The row of the plan line named, when it is one.
+        int row = 1;
+        const QRegularExpression planLine(QStringLiteral("^строка (\\d+) плана: (.*)$"));
+        const QRegularExpressionMatch match = planLine.match(problem);
+        if (match.hasMatch()) {
+            row = lineRows.value(match.captured(1).toInt() - 1, 1);
+            return refused(row, match.captured(2));
+        }
+        return refused(row, problem);
+    }
     *journal = j;
     return true;
 }
@@ -217,18 +354,12 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
 bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
                       const QVector<int>& failedLines, const QStringList& written, QString* error)
 {
-    QByteArray text;
-    for (int index : failedLines)
-        appendRecord(text, {QStringLiteral("failed"), QString::number(index)});
-    for (const QString& file : written)
-        appendRecord(text, {QStringLiteral("wrote"), file});
-    appendRecord(text, {QStringLiteral("end"), end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
     journal.end = end;
     journal.failedLines = failedLines;
     for (const QString& file : written)
         if (!journal.written.contains(file))
             journal.written.append(file);
-    return AppendFile(path, text, error);
+    return WriteJournal(path, journal, error);
 }
 
 bool SameContent(const QString& a, const QString& b)
@@ -249,21 +380,92 @@ bool SameContent(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
+LineFacts LookAtLine(const JournalLine& line)
+{
+    LineFacts facts;
+    PlatformFileStat source;
+    PlatformFileStat target;
+    QString reason;
+    if (!PlatformStatNoFollow(line.source, &source, &reason)) {
+        facts.problem = QStringLiteral("%1: не удалось проверить (%2)").arg(native(line.source), reason);
+        return facts;
+    }
+    if (!line.target.isEmpty() && !PlatformStatNoFollow(line.target, &target, &reason)) {
+        facts.problem = QStringLiteral("%1: не удалось проверить (%2)").arg(native(line.target), reason);
+        return facts;
+    }
+    facts.hasSource = source.isFile;
+    facts.sourceIsOther = source.exists && !source.isFile;
+    facts.sourceAsPlanned = source.isFile && (line.size < 0 || source.size == line.size)
+        && (line.modifiedMs == 0 || source.modifiedMs == line.modifiedMs);
+    facts.hasTarget = target.isFile;
+    facts.targetIsOther = target.exists && !target.isFile;
+    facts.sameFile = (source.exists && target.exists && source.device == target.device && source.node == target.node)
+        || (!line.target.isEmpty() && samePath(line.source, line.target));
+    if (!facts.sameFile && source.exists && target.exists) {
+        // One file under two paths (a link in a path, another spelling of a name).
+        const QString a = QFileInfo(line.source).canonicalFilePath();
+        facts.sameFile = !a.isEmpty() && a == QFileInfo(line.target).canonicalFilePath();
+    }
+    facts.sameTime = source.isFile && target.isFile && source.size == target.size
+        && source.modifiedMs == target.modifiedMs;
+
+    LineState& state = facts.state;
+    if (facts.sameFile)
+        state = LineState::SameFile;
+    else if (facts.targetIsOther)
+        state = LineState::Taken;
+    else if (!source.exists && !target.exists)
+        state = LineState::Lost;
+    else if (!target.exists)
+        state = facts.sourceAsPlanned ? LineState::Pending : LineState::Changed;
+    else if (!source.exists)
+        state = LineState::Done;
+    else if (facts.sourceIsOther)
+        state = LineState::Taken;
+    else if (line.copy) // a whole copy has the source's size and time; anything else is not this run's
+        state = facts.sameTime ? LineState::Done : LineState::Taken;
+    else
+        state = SameContent(line.source, line.target) ? LineState::Doubled : LineState::Taken;
+    return facts;
+}
+
 LineState StateOfLine(const JournalLine& line)
 {
-    const QFileInfo source(line.source);
-    const QFileInfo target(line.target);
-    const bool hasSource = source.exists();
-    const bool hasTarget = target.isFile();
-    if (!hasSource && !hasTarget)
-        return LineState::Lost;
-    if (!hasTarget)
-        return LineState::Pending;
-    if (!hasSource)
-        return LineState::Done;
-    if (line.copy) // a copy is whole when it has the source's size and time; else it is made again
-        return sameSizeAndTime(source, target) ? LineState::Done : LineState::Pending;
-    return SameContent(line.source, line.target) ? LineState::Doubled : LineState::Taken;
+    return LookAtLine(line).state;
+}
+
+QString UnitFolderProblem(const Journal& journal)
+{
+    const QString unit = OutputFolder(journal.stem);
+    PlatformFileStat stat;
+    QString reason;
+    if (!unit.isEmpty()) {
+        if (!PlatformStatNoFollow(unit, &stat, &reason))
+            return QStringLiteral("Папка дела «%1» не проверена: %2").arg(native(unit), reason);
+        if (stat.isLink)
+            return QStringLiteral("Папка дела «%1» — ссылка на другое место, а не папка: файлы в неё не переносятся"
+                                  " и из неё не удаляются. Замените ссылку настоящей папкой.")
+                .arg(native(unit));
+    }
+    const QString unitCanonical = QFileInfo(unit.isEmpty() ? QStringLiteral(".") : unit).canonicalFilePath();
+    QSet<QString> folders;
+    for (const JournalLine& line : journal.lines) {
+        QString folder;
+        QString name;
+        splitSource(line.source, &folder, &name);
+        if (folders.contains(folder))
+            continue;
+        folders.insert(folder);
+        const QString canonical = QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).canonicalFilePath();
+        if (SamePathText(folder, unit) || (!canonical.isEmpty() && canonical == unitCanonical))
+            return QStringLiteral("Папка сканов «%1» — это папка дела «%2»: сканы уже лежат в ней под новыми"
+                                  " именами, и переименование на месте погубило бы их. Ни один файл не тронут."
+                                  " Отмените прошлое переименование этого дела или верните сканы в папку сканов"
+                                  " и подготовьте план заново.")
+                .arg(native(folder.isEmpty() ? QStringLiteral(".") : folder), native(unit.isEmpty() ? QStringLiteral(".") : unit));
+    }
+    return QString();
 }
 
 void RemoveLeftoverPartFiles(const QString& stem)
@@ -274,7 +476,7 @@ void RemoveLeftoverPartFiles(const QString& stem)
     for (const QString& name : dir.entryList({QStringLiteral(".*.foliant-part"), QStringLiteral(".*.foliant-part-*"),
                                               QStringLiteral(".foliant-part-*")},
                                              QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(dir.filePath(name));
+        PlatformRemoveFile(dir.filePath(name));
 }
 
 int DoneLineCount(const Journal& journal)
@@ -290,7 +492,8 @@ int DoneLineCount(const Journal& journal)
 
 bool FindUnfinishedJournal(Journal* journal, int* doneLines)
 {
-    if (!QFileInfo::exists(JournalFileName()))
+    PlatformFileStat stat;
+    if (PlatformStatNoFollow(JournalFileName(), &stat) && !stat.exists)
         return false;
     Journal j;
     if (!ReadJournal(JournalFileName(), &j) || !j.unfinished())

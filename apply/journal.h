@@ -5,6 +5,11 @@
 // it. With it an interrupted or failed run can be finished exactly as planned, or undone, and
 // the last completed run can be undone. The disk decides what is done: a moved line whose
 // target exists and whose source is gone is done.
+//
+// A journal is read back as untrusted input: every path in it must be one this program would
+// have written itself (a source "<folder inside the working folder>/<bare name>", a target
+// "<stem>/<bare name>", a stem that names a folder of the working folder, written files that are
+// the unit's certifying sheet or manifest), or the whole journal is refused, naming the line.
 
 #include <QString>
 #include <QStringList>
@@ -49,27 +54,56 @@ QString JournalFileName();
 Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
                       const std::function<bool()>& withCopy, bool withSha);
 
-// Writes the whole journal and waits until it is on the disk (one flush), replacing any earlier
-// one.
+// Why the journal could not be one this program wrote (one line naming the journal's line and
+// the fault), or empty text. ReadJournal asks it of every journal it reads, WriteJournal of every
+// journal it writes.
+QString JournalProblem(const Journal& journal);
+
+// Writes the whole journal (the plan and, once there is one, the end of the last attempt) through
+// the whole-file writer: a part file beside it, flushed, then renamed over the old journal. A
+// failed write leaves the old journal as it was.
 bool WriteJournal(const QString& path, const Journal& journal, QString* error = nullptr);
-// Reads a journal; false (with a reason) when there is none or it cannot be read.
+// Reads a journal; false (with a reason) when there is none, it cannot be read, the name is a
+// link, or it fails JournalProblem().
 bool ReadJournal(const QString& path, Journal* journal, QString* error = nullptr);
-// Appends the end of a run (outcome, failed lines, files written) and keeps `journal` in step. It
-// is not waited for: lost in a power cut, the run merely looks unfinished, and finishing it finds
-// every line done.
+// Records the end of an attempt (outcome, failed lines, files written) by writing the journal
+// anew, and keeps `journal` in step; false (with the system's reason) when it could not be written.
 bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
                       const QVector<int>& failedLines, const QStringList& written,
                       QString* error = nullptr);
 
 // What the disk says about one line.
 enum class LineState {
-    Pending, // still to do: the source is there and the target is not (or, for a copy, not yet whole)
-    Done,    // done
-    Doubled, // moved line: target and source both there, byte for byte the same (a move cut short)
-    Taken,   // moved line: source there, the target name held by another file
-    Lost     // neither source nor target there
+    Pending,  // still to do: the source is there as planned and the target is not
+    Done,     // done
+    Doubled,  // moved line: target and source both there, byte for byte the same (a move cut short)
+    Taken,    // source there, the target name held by another file (or a link, or a folder)
+    Lost,     // neither source nor target there
+    Changed,  // the target is not there and the source is no longer the planned file (another
+              // size or time, or not a plain file): it is left alone
+    SameFile, // source and target are one file (one identity, or one path): never touched
+    Unknown   // the disk could not be asked (the reason is in LineFacts::problem)
 };
+
+// What the disk holds for one line, looked at once without following links: the facts that
+// finishing and undoing decide on.
+struct LineFacts {
+    bool hasSource = false;         // a plain file at the source path
+    bool sourceIsOther = false;     // something that is not a plain file there (a link, a folder)
+    bool sourceAsPlanned = false;   // the source has the journaled size and time
+    bool hasTarget = false;         // a plain file at the target path
+    bool targetIsOther = false;     // a link or a folder at the target path
+    bool sameFile = false;          // source and target are one file
+    bool sameTime = false;          // both there with the same size and last-modified time
+    QString problem;                // the disk could not be asked: file and reason
+    LineState state = LineState::Unknown;
+};
+LineFacts LookAtLine(const JournalLine& line);
 LineState StateOfLine(const JournalLine& line);
+
+// Why the lines of the journal must not be carried out, finished or undone at all (empty text when
+// they may): the unit's folder is a link, or the folder of the scans is the unit's folder itself.
+QString UnitFolderProblem(const Journal& journal);
 
 // True when the two files hold the same bytes.
 bool SameContent(const QString& a, const QString& b);

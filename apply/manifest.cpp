@@ -1,13 +1,12 @@
 #include "apply/manifest.h"
 
-#include "apply/renameplan.h"
 #include "apply/sha256.h"
 #include "plan/sourcefiles.h"
+#include "apply/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -78,11 +77,6 @@ QString shown(const QString& text)
 
 } // namespace
 
-QString ManifestPath(const QString& stem)
-{
-    return TargetPath(stem, stem + QLatin1String(Suffix));
-}
-
 QString ManifestLine(const QByteArray& digest, const QString& name)
 {
     const QString hex = QString::fromLatin1(digest.toHex());
@@ -97,19 +91,22 @@ QString ManifestLine(const QByteArray& digest, const QString& name)
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
                    QString* error)
 {
+    if (names.size() != digests.size()) {
+        if (error)
+            *error = QStringLiteral("контрольных сумм %1, файлов %2").arg(digests.size()).arg(names.size());
+        return false;
+    }
     QByteArray data;
-    for (int i = 0; i < names.size() && i < digests.size(); ++i) {
+    for (int i = 0; i < names.size(); ++i) {
+        if (digests.at(i).size() != 32) {
+            if (error)
+                *error = QStringLiteral("нет контрольной суммы файла %1").arg(names.at(i));
+            return false;
+        }
         data += ManifestLine(digests.at(i), names.at(i)).toUtf8();
         data += '\n';
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, data, error);
 }
 
 VerifyResult VerifyFolder(const QString& folder)

@@ -8,11 +8,12 @@
 #include <QStringList>
 #include <QVector>
 
-QString ManifestPath(const QString& stem);
+#include "apply/unitpaths.h" // ManifestPath
 
 // One line of the manifest (a name with a backslash or a line break is escaped as sha256sum does).
 QString ManifestLine(const QByteArray& digest, const QString& name);
-// Writes the manifest whole (replacing an older one); names are bare file names.
+// Writes the manifest whole (replacing an older one) through the whole-file writer; names are
+// bare file names. Refuses (writing nothing) a digest that is not a whole SHA-256.
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
                    QString* error = nullptr);
 

@@ -28,8 +28,32 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
 // Flushes a folder's entries (a rename into it) to the disk, where the system needs that.
 bool PlatformSyncFolder(const QString& folder);
 
-// Removes one file (not a folder).
-bool PlatformRemoveFile(const QString& path);
+// Removes one file (not a folder); a link is removed itself, never what it points to.
+bool PlatformRemoveFile(const QString& path, QString* error = nullptr);
+
+// What the file system says of one name, without following a link.
+struct PlatformFileStat {
+    bool exists = false;
+    bool isFile = false;   // a regular file (not a link, not a folder)
+    bool isFolder = false; // a folder (not a link to one)
+    bool isLink = false;   // a symbolic link, a junction or another reparse point
+    qint64 size = -1;
+    qint64 modifiedMs = 0; // last-modified time, ms since the epoch (UTC)
+    quint64 device = 0;    // with `node`: the identity of the file
+    quint64 node = 0;
+};
+// False (with the system's reason) when the name could not be looked at; a name that does not
+// exist is a success with `exists` false.
+bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error = nullptr);
+
+// Reads the whole regular file `path`; a link of that name is refused, never followed.
+bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error = nullptr);
+
+// For tests only: asked before each call to the system at these points (with the path it is
+// about); a non-zero answer is taken as the system's error code of that call, which then fails.
+enum class FaultPoint { Open, Write, Sync, Rename, Remove, Stat };
+using PlatformFaultHook = int (*)(FaultPoint point, const QString& path);
+extern PlatformFaultHook PlatformFaultTestHook;
 
 // Creates `path` (which must not exist yet; else *nameTaken is set) holding exactly `data`: every
 // write checked, flushed to the disk, closed. On failure the partly written file is removed.
@@ -55,8 +79,3 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
-// The rename journal. Writes `path` anew with `data` and waits until it is on the disk (one
-// flush): a journal cut short by a crash lacks its closing record and is known as such.
-bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
-// Appends `data` to the existing file `path` (handed to the system, not waited for).
-bool AppendFile(const QString& path, const QByteArray& data, QString* error = nullptr);

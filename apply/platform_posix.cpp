@@ -37,6 +37,12 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+// The error a test injects at this point, 0 for none.
+int injected(FaultPoint point, const QString& path)
+{
+    return PlatformFaultTestHook ? PlatformFaultTestHook(point, path) : 0;
+}
+
 // The kernel or the file system does not know the no-replace flag.
 bool flagUnsupported(int code)
 {
@@ -143,6 +149,8 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
 {
     if (crossDevice)
         *crossDevice = false;
+    if (const int code = injected(FaultPoint::Rename, target))
+        return fail(error, code);
     const QByteArray s = encoded(source);
     const QByteArray t = encoded(target);
 
@@ -189,6 +197,8 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
 bool PlatformRenameReplace(const QString& source, const QString& target, QString* error)
 {
     // rename() replaces a file atomically and refuses to put a file over a folder.
+    if (const int code = injected(FaultPoint::Rename, target))
+        return fail(error, code);
     if (::rename(encoded(source).constData(), encoded(target).constData()) == 0)
         return true;
     return fail(error, errno);
@@ -225,8 +235,11 @@ bool copyToNewFile(const QString& source, const QString& target, bool flush, boo
     const QByteArray s = encoded(source);
     const QByteArray t = encoded(target);
 
+    if (const int code = injected(FaultPoint::Open, source))
+        return fail(error, code);
     // O_NONBLOCK: a FIFO put where a scan was must not block the open; it is refused below.
-    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NOFOLLOW: a link put where a scan was is not copied as the file it points to.
+    const int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (in < 0)
         return fail(error, errno);
     struct stat st;
@@ -240,17 +253,20 @@ bool copyToNewFile(const QString& source, const QString& target, bool flush, boo
         return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
 
-    const int out = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int injectedOpen = injected(FaultPoint::Open, target);
+    const int out = injectedOpen ? -1 : ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
-        const int code = errno;
+        const int code = injectedOpen ? injectedOpen : errno;
         if (code == EEXIST && nameTaken)
             *nameTaken = true;
         ::close(in);
         return fail(error, code);
     }
 
-    bool ok = sink && *sink ? copyThrough(in, out, *sink) : copyData(in, out, st.st_size);
-    int code = ok ? 0 : errno;
+    int code = injected(FaultPoint::Write, target);
+    bool ok = code == 0 && (sink && *sink ? copyThrough(in, out, *sink) : copyData(in, out, st.st_size));
+    if (!ok && code == 0)
+        code = errno;
     if (ok && PlatformCopyTestHook)
         PlatformCopyTestHook(CopyStage::DataWritten, target);
 
@@ -275,9 +291,10 @@ bool copyToNewFile(const QString& source, const QString& target, bool flush, boo
 #else
         times[1] = srcNow.st_mtim;
 #endif
-        if (::futimens(out, times) != 0 || (flush && ::fsync(out) != 0)) {
+        const int syncFault = flush ? injected(FaultPoint::Sync, target) : 0;
+        if (::futimens(out, times) != 0 || syncFault != 0 || (flush && ::fsync(out) != 0)) {
             ok = false;
-            code = errno;
+            code = syncFault ? syncFault : errno;
         } else if (flush && PlatformCopyTestHook) {
             PlatformCopyTestHook(CopyStage::Flushed, target);
         }
@@ -310,6 +327,8 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
 
 bool PlatformSyncFolder(const QString& folder)
 {
+    if (injected(FaultPoint::Sync, folder))
+        return false;
     const QByteArray f = encoded(folder.isEmpty() ? QStringLiteral(".") : folder);
     const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -319,9 +338,70 @@ bool PlatformSyncFolder(const QString& folder)
     return ok;
 }
 
-bool PlatformRemoveFile(const QString& path)
+bool PlatformRemoveFile(const QString& path, QString* error)
 {
-    return ::unlink(encoded(path).constData()) == 0;
+    if (const int code = injected(FaultPoint::Remove, path))
+        return fail(error, code);
+    return ::unlink(encoded(path).constData()) == 0 || fail(error, errno);
+}
+
+bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error)
+{
+    *stat = PlatformFileStat();
+    if (const int code = injected(FaultPoint::Stat, path))
+        return fail(error, code);
+    struct stat st;
+    if (::lstat(encoded(path.isEmpty() ? QStringLiteral(".") : path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true;
+        return fail(error, errno);
+    }
+    stat->exists = true;
+    stat->isFile = S_ISREG(st.st_mode);
+    stat->isFolder = S_ISDIR(st.st_mode);
+    stat->isLink = S_ISLNK(st.st_mode);
+    stat->size = qint64(st.st_size);
+#if defined(__APPLE__)
+    stat->modifiedMs = qint64(st.st_mtimespec.tv_sec) * 1000 + st.st_mtimespec.tv_nsec / 1000000;
+#else
+    stat->modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+#endif
+    stat->device = quint64(st.st_dev);
+    stat->node = quint64(st.st_ino);
+    return true;
+}
+
+bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error)
+{
+    if (const int code = injected(FaultPoint::Open, path))
+        return fail(error, code);
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return fail(error, errno == ELOOP ? EMLINK : errno); // ELOOP: the name is a link
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        ::close(fd);
+        return fail(error, code);
+    }
+    QByteArray out;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            return fail(error, code);
+        }
+        if (n == 0)
+            break;
+        out.append(buffer.constData(), int(n));
+    }
+    ::close(fd);
+    *data = out;
+    return true;
 }
 
 bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,
@@ -332,17 +412,22 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
     if (created)
         *created = false;
     const QByteArray p = encoded(path);
-    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int injectedOpen = injected(FaultPoint::Open, path);
+    const int fd = injectedOpen ? -1 : ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        const int code = errno;
+        const int code = injectedOpen ? injectedOpen : errno;
         if (code == EEXIST && nameTaken)
             *nameTaken = true;
         return fail(error, code);
     }
     if (created)
         *created = true;
-    int code = 0;
-    if (!writeAll(fd, data.constData(), size_t(data.size())) || ::fsync(fd) != 0)
+    int code = injected(FaultPoint::Write, path);
+    if (code == 0 && !writeAll(fd, data.constData(), size_t(data.size())))
+        code = errno;
+    if (code == 0)
+        code = injected(FaultPoint::Sync, path);
+    if (code == 0 && ::fsync(fd) != 0)
         code = errno;
     if (!closeChecked(fd) && code == 0)
         code = errno;
@@ -355,47 +440,17 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
 
 bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString* error)
 {
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (const int code = injected(FaultPoint::Open, path))
+        return fail(error, code);
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return fail(error, errno);
-    int code = 0;
-    if (!writeAll(fd, data.constData(), size_t(data.size())) || ::ftruncate(fd, off_t(data.size())) != 0
-        || ::fsync(fd) != 0)
+    int code = injected(FaultPoint::Write, path);
+    if (code == 0
+        && (!writeAll(fd, data.constData(), size_t(data.size())) || ::ftruncate(fd, off_t(data.size())) != 0
+            || ::fsync(fd) != 0))
         code = errno;
     if (!closeChecked(fd) && code == 0)
         code = errno;
     return code == 0 || fail(error, code);
-}
-
-
-// Writes, flushes to the disk when asked and closes; the file is closed whatever happens.
-static bool writeSyncClose(int fd, const QByteArray& data, bool sync)
-{
-    bool ok = writeAll(fd, data.constData(), size_t(data.size())) && (!sync || ::fsync(fd) == 0);
-    const int code = errno;
-    if (::close(fd) != 0 && errno != EINTR)
-        ok = false;
-    else
-        errno = code;
-    return ok;
-}
-
-bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(error, errno);
-    if (!writeSyncClose(fd, data, true))
-        return fail(error, errno ? errno : EIO);
-    return true;
-}
-
-bool AppendFile(const QString& path, const QByteArray& data, QString* error)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        return fail(error, errno);
-    if (!writeSyncClose(fd, data, false))
-        return fail(error, errno ? errno : EIO);
-    return true;
 }

@@ -28,6 +28,12 @@ bool fail(QString* error, DWORD code)
     return false;
 }
 
+// The error a test injects at this point, 0 for none.
+DWORD injected(FaultPoint point, const QString& path)
+{
+    return PlatformFaultTestHook ? DWORD(PlatformFaultTestHook(point, path)) : 0;
+}
+
 // Writes all of `data` at the file's position, then flushes it to the disk.
 DWORD writeAllAndFlush(HANDLE file, const QByteArray& data)
 {
@@ -55,6 +61,8 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
 {
     if (crossDevice)
         *crossDevice = false;
+    if (const DWORD code = injected(FaultPoint::Rename, target))
+        return fail(error, code);
     // Without MOVEFILE_REPLACE_EXISTING the move fails on any file or folder of the target name;
     // without MOVEFILE_COPY_ALLOWED it fails across volumes instead of copying unchecked.
     if (::MoveFileExW(native(source).c_str(), native(target).c_str(), MOVEFILE_WRITE_THROUGH))
@@ -68,6 +76,8 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
 bool PlatformRenameReplace(const QString& source, const QString& target, QString* error)
 {
     // Replaces a file; a folder of the target name makes it fail.
+    if (const DWORD code = injected(FaultPoint::Rename, target))
+        return fail(error, code);
     if (::MoveFileExW(native(source).c_str(), native(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
@@ -149,9 +159,78 @@ bool PlatformSyncFolder(const QString& folder)
     return true;
 }
 
-bool PlatformRemoveFile(const QString& path)
+bool PlatformRemoveFile(const QString& path, QString* error)
 {
-    return ::DeleteFileW(native(path).c_str()) != 0;
+    if (const DWORD code = injected(FaultPoint::Remove, path))
+        return fail(error, code);
+    return ::DeleteFileW(native(path).c_str()) != 0 || fail(error, ::GetLastError());
+}
+
+bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error)
+{
+    *stat = PlatformFileStat();
+    if (const DWORD code = injected(FaultPoint::Stat, path))
+        return fail(error, code);
+    const std::wstring p = native(path.isEmpty() ? QStringLiteral(".") : path);
+    // FILE_FLAG_OPEN_REPARSE_POINT: a link or junction is looked at itself, not at its target.
+    const HANDLE file = ::CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return true;
+        return fail(error, code);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = ::GetFileInformationByHandle(file, &info) != 0;
+    const DWORD code = ok ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(file);
+    if (!ok)
+        return fail(error, code);
+    stat->exists = true;
+    stat->isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    stat->isFolder = !stat->isLink && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    stat->isFile = !stat->isLink && !stat->isFolder;
+    stat->size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    const quint64 ticks = (quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+    stat->modifiedMs = qint64(ticks / 10000) - Q_INT64_C(11644473600000); // 100 ns since 1601
+    stat->device = info.dwVolumeSerialNumber;
+    stat->node = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error)
+{
+    if (const DWORD code = injected(FaultPoint::Open, path))
+        return fail(error, code);
+    const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        ::CloseHandle(file);
+        return fail(error, ERROR_CANT_ACCESS_FILE);
+    }
+    QByteArray out;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
+            const DWORD code = ::GetLastError();
+            ::CloseHandle(file);
+            return fail(error, code);
+        }
+        if (got == 0)
+            break;
+        out.append(buffer.constData(), int(got));
+    }
+    ::CloseHandle(file);
+    *data = out;
+    return true;
 }
 
 bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,
@@ -162,6 +241,8 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
     if (created)
         *created = false;
     const std::wstring p = native(path);
+    if (const DWORD code = injected(FaultPoint::Open, path))
+        return fail(error, code);
     const HANDLE file = ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -172,7 +253,11 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
     }
     if (created)
         *created = true;
-    DWORD code = writeAllAndFlush(file, data);
+    DWORD code = injected(FaultPoint::Write, path);
+    if (code == ERROR_SUCCESS)
+        code = injected(FaultPoint::Sync, path);
+    if (code == ERROR_SUCCESS)
+        code = writeAllAndFlush(file, data);
     if (!::CloseHandle(file) && code == ERROR_SUCCESS)
         code = ::GetLastError();
     if (code != ERROR_SUCCESS) {
@@ -263,47 +348,5 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
         ::DeleteFileW(t.c_str());
         return fail(error, code);
     }
-    return true;
-}
-
-// Writes everything, flushes to the disk when asked and closes; the handle is closed whatever happens.
-static bool writeFlushClose(HANDLE file, const QByteArray& data, bool flush, DWORD* code)
-{
-    const char* p = data.constData();
-    DWORD left = DWORD(data.size());
-    bool ok = true;
-    while (ok && left > 0) {
-        DWORD written = 0;
-        ok = ::WriteFile(file, p, left, &written, nullptr) && written > 0;
-        p += written;
-        left -= written;
-    }
-    ok = ok && (!flush || ::FlushFileBuffers(file));
-    *code = ok ? 0 : ::GetLastError();
-    ::CloseHandle(file);
-    return ok;
-}
-
-bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
-{
-    HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return fail(error, ::GetLastError());
-    DWORD code = 0;
-    if (!writeFlushClose(file, data, true, &code))
-        return fail(error, code);
-    return true;
-}
-
-bool AppendFile(const QString& path, const QByteArray& data, QString* error)
-{
-    HANDLE file = ::CreateFileW(native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return fail(error, ::GetLastError());
-    DWORD code = 0;
-    if (!writeFlushClose(file, data, false, &code))
-        return fail(error, code);
     return true;
 }

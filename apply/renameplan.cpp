@@ -3,6 +3,7 @@
 #include "fileops.h"
 #include "journal.h"
 #include "resume.h"
+#include "unitpaths.h"
 #include "plan/plan.h"
 #include "plan/prepare.h"
 
@@ -32,28 +33,31 @@ QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
 
 QString RenameFailureMessage(const RenameResult& result)
 {
-    return result.refusal.isEmpty() ? RenameFailedMessage() : result.refusal;
-}
-
-QString OutputFolder(const QString& stem)
-{
-    return stem;
-}
-
-QString TargetPath(const QString& stem, const QString& newName)
-{
-    return stem.isEmpty() ? newName : stem + QLatin1Char('/') + newName;
-}
-
-QString CertificatePath(const QString& stem)
-{
-    return TargetPath(stem, stem + QStringLiteral("_элз.TXT"));
+    if (!result.refusal.isEmpty())
+        return result.refusal;
+    if (result.kind == RenameResult::JournalError && !result.journalError.isEmpty())
+        return result.journalError;
+    if (result.shownProblems.isEmpty())
+        return RenameFailedMessage();
+    const int shown = 15;
+    QStringList lines = result.shownProblems.mid(0, shown);
+    if (result.shownProblems.size() > shown)
+        lines.append(QStringLiteral("… и ещё %1.").arg(result.shownProblems.size() - shown));
+    return RenameFailedMessage() + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
 QString ManifestNotWrittenMessage(const QString& path, const QString& error)
 {
     return QStringLiteral("Файлы переименованы, но манифест SHA-256 не записан: %1 (%2)")
         .arg(QDir::toNativeSeparators(path), error);
+}
+
+QString OutsideWorkingFolderMessage(const QString& source)
+{
+    return QStringLiteral("Скан %1 лежит вне рабочей папки %2. Переименование выполняется только внутри рабочей"
+                          " папки, чтобы его можно было завершить или отменить: перенесите папку сканов в рабочую"
+                          " папку или откройте программу в папке, которая её содержит. Ни один файл не тронут.")
+        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
@@ -70,6 +74,26 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
         }
     }
     Journal journal = JournalOfPlan(plan, stem, lzok, withCopy, options.withSha);
+    if (options.journal) {
+        // Only scans inside the working folder are renamed: the journal that finishes or undoes
+        // the run names nothing outside it.
+        for (const PlanEntry& entry : plan.entries) {
+            if (PathInsideWorkingFolder(entry.source).isEmpty()) {
+                RenameResult result;
+                result.refusal = OutsideWorkingFolderMessage(entry.source);
+                return result;
+            }
+        }
+    }
+    {
+        // Scans already in the unit's folder (or the folder a link): nothing is touched.
+        const QString refusal = UnitFolderProblem(journal);
+        if (!refusal.isEmpty()) {
+            RenameResult result;
+            result.refusal = refusal;
+            return result;
+        }
+    }
     // A plan without a plan line moves nothing and leaves nothing to finish or undo.
     const QString journalPath = options.journal && !plan.entries.isEmpty() ? JournalFileName() : QString();
     QString error;

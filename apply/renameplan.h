@@ -1,7 +1,10 @@
 #pragma once
 // Rename: carries out the plan that Prepare left in the plan view.
 
+#include "apply/unitpaths.h" // OutputFolder, TargetPath, CertificatePath
+
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -14,15 +17,10 @@ QString RenameFailedMessage();         // "Опереция не выполне�
 // gives the system's reason.
 QString CertificateNotWrittenMessage(const QString& path, const QString& reason);
 // The message of a failed run: the reason why nothing was done when there is one (a stem that
-// cannot name the output folder), else RenameFailedMessage().
+// cannot name the output folder, scans in the unit's own folder), else RenameFailedMessage(),
+// followed by the lines that were refused or failed with a reason of the system.
 struct RenameResult;
 QString RenameFailureMessage(const RenameResult& result);
-
-// The output folder of a stem ("" for an empty stem: the working folder itself),
-// the target path of a new name, and the certifying-sheet file of a stem.
-QString OutputFolder(const QString& stem);
-QString TargetPath(const QString& stem, const QString& newName);
-QString CertificatePath(const QString& stem);
 
 struct RenameProgress {
     std::function<void(int maximum)> setMaximum; // once, before the loop: line count - 1 (at least 0)
@@ -38,7 +36,9 @@ struct RenameResult {
         Failed,                   // some line failed or there was no plan line
         CertificateNotWritten,    // every line done, the certifying-sheet file could not be written
         ManifestNotWritten,       // every line done, the SHA-256 manifest could not be written
-        JournalError,             // the journal could not be written or read: no file was touched
+        JournalError,             // the journal could not be written or read: no file was touched;
+                                  // or (journalError says which) every line was done but the end
+                                  // of the run could not be recorded: finish or undo it
         Stopped                   // stopRequested said so: the run is unfinished and journaled,
                                   // finishable and undoable; planLines/lineOk tell how far it got
     };
@@ -52,12 +52,19 @@ struct RenameResult {
     QString manifestPath;       // set when the manifest was to be written
     QString manifestError;      // why it was not written
     QString journalError;       // JournalError: the message for the operator
+    QStringList lineProblems;   // one Russian line per plan line that was refused or failed
+                                // (the file and the reason)
+    QStringList shownProblems;  // those of lineProblems RenameFailureMessage() shows: refusals
+                                // and failures of the system, not a missing scan or a taken name
 };
 
 struct RenameOptions {
     bool withSha = false; // write the SHA-256 manifest beside the certifying sheet
     bool journal = true;  // keep the journal in the working folder (off only to measure its cost)
 };
+
+// A scan of the plan lies outside the working folder: nothing is renamed.
+QString OutsideWorkingFolderMessage(const QString& source);
 
 // The files were renamed but the manifest could not be written (names the file and the cause).
 QString ManifestNotWrittenMessage(const QString& path, const QString& error);

@@ -2,42 +2,89 @@
 
 #include "apply/fileops.h"
 #include "apply/manifest.h"
+#include "apply/platform.h"
 #include "apply/sha256.h"
+#include "apply/unitpaths.h"
 #include "apply/wholefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-// Carries out one line as the plan says; with `digest` the SHA-256 of the scan is taken too
-// (from the bytes as they are copied, or by reading the moved file once).
-bool carryOut(const JournalLine& line, QByteArray* digest)
+QString native(const QString& path)
 {
-    if (line.target.isEmpty())
-        return false;
-    if (line.copy)
-        return digest ? CopyFileReplaceHashing(line.source, line.target, digest)
-                      : CopyFileReplace(line.source, line.target);
-    return MoveFileNoReplace(line.source, line.target);
+    return QDir::toNativeSeparators(path);
 }
 
-// A resumed line: what the disk holds decides.
-bool finishLine(const JournalLine& line, QByteArray* digest)
+// Carries out one line as the plan says, never over an existing file: a copy goes only to a free
+// name, so it never replaces a file it did not make.
+bool carryOut(const JournalLine& line, QString* error)
 {
-    switch (StateOfLine(line)) {
-    case LineState::Pending:
-        return carryOut(line, digest);
-    case LineState::Done:
-        return true;
-    case LineState::Doubled: // the scan is whole under its new name: drop the leftover source
-        return QFile::remove(line.source);
+    if (line.target.isEmpty()) {
+        *error = QStringLiteral("%1: новое имя не имя файла").arg(native(line.source));
+        return false;
+    }
+    QString reason;
+    const bool ok = line.copy ? CopyWholeFile(line.source, line.target, false, false, &reason)
+                              : MoveFileNoReplace(line.source, line.target, &reason);
+    if (!ok)
+        *error = QStringLiteral("%1 → %2: %3").arg(native(line.source), native(line.target), reason);
+    return ok;
+}
+
+// What a line that is not carried out says to the operator, and whether the message shows it.
+QString refusalOf(const JournalLine& line, const LineFacts& facts, bool* shown)
+{
+    *shown = true;
+    switch (facts.state) {
+    case LineState::Changed:
+        return QStringLiteral("%1: файл изменён или заменён после подготовки плана (другой размер или время),"
+                              " оставлен на месте.")
+            .arg(native(line.source));
+    case LineState::SameFile:
+        return QStringLiteral("%1 и %2 — один и тот же файл: строка не выполняется.")
+            .arg(native(line.source), native(line.target));
+    case LineState::Unknown:
+        return facts.problem;
     case LineState::Taken:
+        *shown = false;
+        return QStringLiteral("%1: имя занято другим файлом.").arg(native(line.target));
     case LineState::Lost:
+        *shown = false;
+        return QStringLiteral("%1: файла нет.").arg(native(line.source));
+    case LineState::Done:
+        *shown = false;
+        return QStringLiteral("%1: уже есть.").arg(native(line.target));
+    case LineState::Pending:
+    case LineState::Doubled:
         break;
     }
-    return false;
+    *shown = false;
+    return QString();
+}
+
+// Reads back a file just written: it must hold exactly `data`.
+bool checkWritten(const QString& path, const QByteArray& data, QString* error)
+{
+    QByteArray back;
+    if (!PlatformReadFileNoFollow(path, &back, error))
+        return false;
+    if (back != data) {
+        *error = QStringLiteral("записанный файл не совпадает с тем, что записывалось");
+        return false;
+    }
+    return true;
+}
+
+QByteArray linesAsFile(const QStringList& lines)
+{
+    QByteArray data;
+    for (const QString& line : lines) {
+        data += line.toUtf8();
+        data += "\r\n";
+    }
+    return data;
 }
 
 } // namespace
@@ -54,6 +101,13 @@ QString JournalNotReadMessage(const QString& path, const QString& error)
         .arg(QDir::toNativeSeparators(path), error);
 }
 
+QString JournalEndNotWrittenMessage(const QString& path, const QString& error)
+{
+    return QStringLiteral("Файлы переименованы, но конец переименования не записан в журнал %1 (%2).\n"
+                          "Переименование не считается завершённым: завершите его ещё раз или отмените.")
+        .arg(QDir::toNativeSeparators(path), error);
+}
+
 RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool resuming,
                              const RenameProgress& progress)
 {
@@ -62,6 +116,14 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         if (progress.setPosition)
             progress.setPosition(position);
     };
+    {
+        // Scans in the unit's own folder, or that folder a link: nothing is touched.
+        const QString refusal = UnitFolderProblem(journal);
+        if (!refusal.isEmpty()) {
+            result.refusal = refusal;
+            return result;
+        }
+    }
 
     const QString folder = OutputFolder(journal.stem);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
@@ -82,51 +144,100 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     FolderSyncBatch batch;
     for (int i = 0; i < journal.lines.size(); ++i) {
         if (progress.stopRequested && progress.stopRequested()) {
-            // Stopped between two files: the journal keeps the run unfinished.
+            // The journal keeps its plan (and the end of an earlier attempt): finishable, undoable.
             result.kind = RenameResult::Stopped;
-            result.planLines = int(journal.lines.size());
+            result.planLines = i;
             return result;
         }
         const JournalLine& line = journal.lines.at(i);
         QByteArray digest;
-        QByteArray* wanted = journal.withSha ? &digest : nullptr;
-        bool ok = resuming ? finishLine(line, wanted) : carryOut(line, wanted);
+        QString problem;
+        bool shown = true;
+        bool ok = false;
+        const LineFacts facts = LookAtLine(line);
+        if (facts.state == LineState::Pending) {
+            if (line.copy && journal.withSha) {
+                Sha256 hash;
+                QString reason;
+                ok = !line.target.isEmpty()
+                    && CopyWholeFileThrough(line.source, line.target, false, false,
+                                            [&hash](const char* data, qint64 size) { hash.addData(data, size); },
+                                            &reason);
+                if (ok)
+                    digest = hash.result();
+                else
+                    problem = QStringLiteral("%1 → %2: %3")
+                                  .arg(native(line.source), native(line.target),
+                                       line.target.isEmpty() ? QStringLiteral("новое имя не имя файла") : reason);
+            } else {
+                ok = carryOut(line, &problem);
+            }
+        } else if (resuming && facts.state == LineState::Done) {
+            ok = true;
+        } else if (resuming && facts.state == LineState::Doubled) {
+            // The scan is whole under its new name: the leftover source goes.
+            QString reason;
+            ok = PlatformRemoveFile(line.source, &reason);
+            if (!ok)
+                problem = QStringLiteral("%1: не удалён (%2)").arg(native(line.source), reason);
+        } else {
+            problem = refusalOf(line, facts, &shown);
+        }
         if (ok && journal.withSha) {
             // Moved, or done by an earlier attempt: the scan is read once.
-            if (digest.isEmpty() && !Sha256OfFile(line.target, &digest, &result.manifestError))
+            QString reason;
+            if (digest.isEmpty() && !Sha256OfFile(line.target, &digest, &reason)) {
                 result.manifestPath = ManifestPath(journal.stem);
+                result.manifestError = QStringLiteral("%1: %2").arg(native(line.target), reason);
+            }
             digests.append(digest);
             names.append(QFileInfo(line.target).fileName());
         }
         result.lineOk.append(ok);
-        if (!ok)
+        if (!ok) {
             failed.append(i);
+            if (problem.isEmpty())
+                problem = QStringLiteral("%1: не выполнено.").arg(native(line.source));
+            result.lineProblems.append(problem);
+            if (shown)
+                result.shownProblems.append(problem);
+        }
         setPosition(i);
     }
     result.planLines = int(journal.lines.size());
     batch.finish();
 
+    QString endError;
     if (!failed.isEmpty() || journal.lines.isEmpty()) {
         result.kind = RenameResult::Failed;
-        if (!journalPath.isEmpty())
-            RecordJournalEnd(journalPath, journal, Journal::End::Failed, failed, {});
+        if (!journalPath.isEmpty() && !RecordJournalEnd(journalPath, journal, Journal::End::Failed, failed, {}, &endError))
+            result.shownProblems.append(QStringLiteral("Конец переименования не записан в журнал %1 (%2).")
+                                            .arg(native(journalPath), endError));
         return result;
     }
 
     result.kind = RenameResult::Succeeded;
     QStringList written;
     if (journal.lzok) {
-        // The block opens with an empty line; its text follows it.
+        // The block opens with an empty line; its text follows it. Written, then read back.
         result.certificatePath = CertificatePath(journal.stem);
-        if (WriteTextLinesAtomic(result.certificatePath, journal.certificate.mid(1), &result.certificateError))
+        const QByteArray sheet = linesAsFile(journal.certificate.mid(1));
+        if (WriteWholeFile(result.certificatePath, sheet, &result.certificateError)
+            && checkWritten(result.certificatePath, sheet, &result.certificateError))
             written.append(result.certificatePath);
         else
             result.kind = RenameResult::CertificateNotWritten;
     }
     if (journal.withSha) {
         const QString manifest = ManifestPath(journal.stem);
-        if (result.manifestPath.isEmpty()
-            && WriteManifest(manifest, names, digests, &result.manifestError)) {
+        QByteArray expected;
+        bool ok = result.manifestPath.isEmpty() && WriteManifest(manifest, names, digests, &result.manifestError);
+        if (ok) {
+            for (int i = 0; i < names.size(); ++i)
+                expected += ManifestLine(digests.at(i), names.at(i)).toUtf8() + '\n';
+            ok = checkWritten(manifest, expected, &result.manifestError);
+        }
+        if (ok) {
             written.append(manifest);
         } else {
             result.manifestPath = manifest;
@@ -135,10 +246,15 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         }
     }
     // A sheet that could not be written leaves the run unfinished: finishing it writes it again.
-    if (!journalPath.isEmpty())
-        RecordJournalEnd(journalPath, journal,
-                         result.kind == RenameResult::Succeeded ? Journal::End::Done : Journal::End::Failed,
-                         {}, written);
+    // The end is recorded before success is reported: an end that is not on the disk is no success.
+    if (!journalPath.isEmpty()) {
+        const Journal::End end = result.kind == RenameResult::Succeeded ? Journal::End::Done : Journal::End::Failed;
+        if (!RecordJournalEnd(journalPath, journal, end, {}, written, &endError)) {
+            result.kind = RenameResult::JournalError;
+            result.journalError = JournalEndNotWrittenMessage(journalPath, endError);
+            return result;
+        }
+    }
     setPosition(maximum);
     return result;
 }

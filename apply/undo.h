@@ -1,19 +1,22 @@
 #pragma once
 // Undo of the last Rename of the working folder (finished or not), from its journal: every moved
 // scan goes back to its source path (never replacing anything), copies are removed only when they
-// are byte for byte their source, the certifying sheet and the manifest of that run are removed,
-// and the output folder too when it is left empty. A line that cannot be undone is reported and
-// the rest goes on; when nothing is left over the journal is removed.
+// are byte for byte their source, the certifying sheet and the manifest of that run are removed
+// while they are the run's own (an edited sheet stays and is named), and the output folder too
+// when it is left empty. A line that cannot be undone is reported and the rest goes on; when
+// nothing is left over the journal is removed. progress.stopRequested is asked before each line.
 
 #include "apply/journal.h"
 #include "apply/renameplan.h"
 
 struct UndoResult {
     QString error;         // the journal could not be read: nothing was done
+    QString refusal;       // the journal was read but nothing may be undone (UnitFolderProblem)
     int undone = 0;        // scans moved back and copies removed
     QStringList problems;  // one Russian line per line or file that could not be undone
     bool stopped = false;  // stopRequested ended it early: the journal stays, undo can go on later
-    bool ok() const { return error.isEmpty() && problems.isEmpty(); }
+    // Done: the unit's folder holds nothing of the run any more and the journal is gone.
+    bool ok() const { return error.isEmpty() && refusal.isEmpty() && problems.isEmpty() && !stopped; }
 };
 
 UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress = {});

@@ -9,6 +9,7 @@
 #include <functional>
 
 PlatformCopyHook PlatformCopyTestHook = nullptr;
+PlatformFaultHook PlatformFaultTestHook = nullptr;
 
 QString PartFileName(const QString& target)
 {
@@ -149,6 +150,11 @@ bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error,
     if (error)
         *error = inPlaceReason;
     return false;
+}
+
+bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error)
+{
+    return WriteWholeFile(path, data, error);
 }
 
 bool CopyWholeFile(const QString& source, const QString& target, bool replace, bool flush, QString* error)

@@ -1,7 +1,7 @@
 #pragma once
-// The one way this program writes a whole file: the settings, the certifying sheet, the copy of
-// a scan and the settings backup all go through here. QtCore only (the settings store uses it
-// too).
+// The one way this program writes a whole file: the settings, the certifying sheet, the manifest,
+// the rename journal, the copy of a scan and the settings backup all go through here. QtCore
+// only (the settings store uses it too).
 //
 // The new content goes to a part file beside the target (".<name>.foliant-part"), every write
 // is checked, the part is flushed to the disk and only then renamed over the target. On any
@@ -25,6 +25,9 @@ QString PartFileName(const QString& target);
 // content is put back.
 bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error = nullptr,
                     bool inPlaceFallback = false);
+
+// The name earlier versions wrote the journal with: WriteWholeFile without the fallback.
+bool WriteFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // Copies the regular file `source` as the whole content of `target`, with the source's
 // last-modified time. `replace`: a file of the target name is replaced; otherwise the copy fails

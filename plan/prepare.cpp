@@ -1,5 +1,7 @@
 #include "plan/prepare.h"
 
+#include "apply/unitpaths.h"
+
 #include "plan/certifying.h"
 #include "plan/naturalorder.h"
 #include "plan/planorder.h"
@@ -74,17 +76,7 @@ PrepareResult Prepare(const JobFields& fields, PlanView& view)
 
 QString NameStemProblem(const QString& stem)
 {
-    bool bad = stem == QLatin1String(".") || stem == QLatin1String("..") || stem.contains(QLatin1Char('/'))
-        || stem.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(stem);
-#ifdef Q_OS_WIN
-    bad = bad || stem.contains(QLatin1Char(':')); // "C:name" names a folder on another drive
-#endif
-    if (!bad)
-        return QString();
-    return QStringLiteral("Имя дела «%1» не может быть именем папки для файлов: оно не должно быть «.» "
-                          "или «..», содержать «/», «\\» или «:» или быть полным путём. "
-                          "Исправьте поля Префикс, ВидДок, Фонд, Опись и Дело.")
-        .arg(stem);
+    return UnitStemProblem(stem);
 }
 
 PrepareResult Prepare(const JobFields& fields)

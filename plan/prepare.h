@@ -22,8 +22,8 @@ struct PrepareResult {
 // "Отсутствуют исходные файлы для переименования."
 QString NoSourceFilesMessage();
 
-// Why a name stem cannot name the output folder, or empty text when it can: "." and "..", a path
-// separator or an absolute path would put the scans outside the working folder.
+// Why a name stem cannot name the output folder, or empty text when it can (the rules of
+// UnitStemProblem, apply/unitpaths.h).
 QString NameStemProblem(const QString& stem);
 
 // Makes the plan. A field value or a file name holding a line break or another control character

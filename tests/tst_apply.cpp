@@ -358,7 +358,8 @@ void TestApply::renameOutcomes_data()
     QTest::newRow("older sheet replaced") << dept << false << true << full << int(OlderSheet) << ok << "111" << sheet << "abc" << "";
     QTest::newRow("a source deleted") << dept << false << true << full << int(SourceMissing) << failed << "101" << QByteArray() << "ac" << "";
     QTest::newRow("move onto an existing file") << dept << false << true << full << int(TargetFile) << failed << "101" << QByteArray() << "ac" << "b";
-    QTest::newRow("copy onto an existing file") << dept << true << true << full << int(TargetFile) << ok << "111" << sheet << "abc" << "abc";
+    // A copy never replaces a file it did not make: that line fails and the older file stays.
+    QTest::newRow("copy onto an existing file") << dept << true << true << full << int(TargetFile) << failed << "101" << QByteArray() << "ac" << "abc";
     QTest::newRow("output folder blocked by a file") << dept << false << true << full << int(ParentIsFile) << failed << "000" << QByteArray() << "" << "abc";
     QTest::newRow("first line is no plan line") << dept << false << true << block + lines << int(NoSetup) << failed << "" << QByteArray() << "" << "abc";
     QTest::newRow("new name leaving the folder") << dept << false << true

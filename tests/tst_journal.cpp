@@ -3,6 +3,7 @@
 
 #include "apply/journal.h"
 #include "apply/manifest.h"
+#include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
@@ -11,11 +12,15 @@
 #include "sheets/sheetnames.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -77,6 +82,104 @@ QString hexOf(const QByteArray& data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
+// Every file under `root` (hidden ones too, links as links) with its content.
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    const QDir top(QDir(root).absolutePath());
+    QDirIterator it(top.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(top.relativeFilePath(path),
+                     info.isSymLink() ? "link to " + info.symLinkTarget().toUtf8() : readAll(path));
+    }
+    return files;
+}
+
+// A stop request after `files` files have been taken in hand.
+RenameProgress stopAfter(int files)
+{
+    RenameProgress progress;
+    auto asked = std::make_shared<int>(0);
+    progress.stopRequested = [asked, files] { return (*asked)++ >= files; };
+    return progress;
+}
+
+// FRONT with `count` scans of their own, renamed up to a stop after `done` files: an unfinished
+// run with its journal. Returns the plan.
+Plan stoppedRun(int count, int done, bool copy = false, bool withSha = true)
+{
+    addDistinctScans(count);
+    const PrepareResult prepared = Prepare(fieldsOfTest());
+    if (prepared.kind != PrepareResult::Done)
+        return Plan();
+    RenameOptions options;
+    options.withSha = withSha;
+    const RenameResult result = RenamePlan(prepared.plan, Stem, true, [copy] { return copy; }, stopAfter(done), options);
+    if (result.kind != RenameResult::Stopped || result.planLines != done)
+        return Plan();
+    return prepared.plan;
+}
+
+// The scans of FRONT (before a run) and what they hold.
+QHash<QString, QByteArray> scansOfFront()
+{
+    QHash<QString, QByteArray> scans;
+    for (const QString& name : QDir(QStringLiteral("FRONT")).entryList(QDir::Files))
+        scans.insert(QStringLiteral("FRONT/") + name, readAll(QStringLiteral("FRONT/") + name));
+    return scans;
+}
+
+// Every scan exactly once: under its new name (`renamed`) or back in FRONT, with its bytes.
+void checkEveryScanOnce(const Plan& plan, const QHash<QString, QByteArray>& before, bool renamed, bool copy)
+{
+    for (const PlanEntry& entry : plan.entries) {
+        const QString source = QDir::fromNativeSeparators(entry.source);
+        const QString target = TargetPath(Stem, entry.newName);
+        if (renamed) {
+            QCOMPARE(readAll(target), before.value(source));
+            QCOMPARE(QFileInfo::exists(source), copy);
+        } else {
+            QCOMPARE(readAll(source), before.value(source));
+            QVERIFY2(!QFileInfo::exists(target), qPrintable(target));
+        }
+    }
+    QCOMPARE(int(QDir(QStringLiteral("FRONT")).entryList(QDir::Files | QDir::Hidden).size()),
+             renamed && !copy ? 0 : int(before.size()));
+    if (renamed)
+        QCOMPARE(int(QDir(Stem).entryList({QStringLiteral("*.JPG")}, QDir::Files | QDir::Hidden).size()), int(plan.entries.size()));
+    else
+        QVERIFY(!QDir(Stem).exists());
+}
+
+// The fault-injection hook: counts the calls at one point and fails the `failAt`-th with EIO.
+struct FaultPlan {
+    static FaultPoint point;
+    static int calls;
+    static int failAt; // -1: count only
+    static int error;
+    static int hook(FaultPoint at, const QString&)
+    {
+        if (at != point)
+            return 0;
+        return calls++ == failAt ? error : 0;
+    }
+    static void arm(FaultPoint at, int index, int code = EIO)
+    {
+        point = at;
+        calls = 0;
+        failAt = index;
+        error = code;
+        PlatformFaultTestHook = &FaultPlan::hook;
+    }
+    static void disarm() { PlatformFaultTestHook = nullptr; }
+};
+FaultPoint FaultPlan::point = FaultPoint::Open;
+int FaultPlan::calls = 0;
+int FaultPlan::failAt = -1;
+int FaultPlan::error = EIO;
+
 } // namespace
 
 class TestJournal : public QObject {
@@ -96,6 +199,25 @@ private slots:
     void manifest();
     void verifyNamesEveryProblem();
     void cliRefusesWhileUnfinished();
+    void tamperedJournalRefused_data();
+    void tamperedJournalRefused();
+    void linksAreNeverFollowed();
+    void scansInTheUnitFolderRefused_data();
+    void scansInTheUnitFolderRefused();
+    void copyNeverReplacesAnEarlierRun();
+    void finishLeavesReplacedSources_data();
+    void finishLeavesReplacedSources();
+    void undoKeepsWhatIsNotTheRuns_data();
+    void undoKeepsWhatIsNotTheRuns();
+    void failuresAreSaid_data();
+    void failuresAreSaid();
+    void failedJournalWriteKeepsTheLastRun_data();
+    void failedJournalWriteKeepsTheLastRun();
+    void stopBetweenFiles_data();
+    void stopBetweenFiles();
+    void injectedFaults_data();
+    void injectedFaults();
+    void cleanup() { FaultPlan::disarm(); }
 };
 
 void TestJournal::journalRoundTrip()
@@ -105,13 +227,13 @@ void TestJournal::journalRoundTrip()
     journal.stem = Stem;
     journal.lzok = true;
     journal.withSha = true;
-    journal.certificate = QStringList{QString(), QStringLiteral("ЭЛЕКТРОННЫЙ\tлист"), QStringLiteral("a\\b")};
-    for (const QString& odd : {QStringLiteral("FRONT/IMG 1.JPG"), QStringLiteral("FRONT/tab\there.JPG"),
-                               QStringLiteral("FRONT/line\nbreak\\x.JPG")}) {
+    journal.certificate = QStringList{QString(), QStringLiteral("ЭЛЕКТРОННЫЙ\tлист"), QStringLiteral("a\\b\nc\r")};
+    for (const QString& odd : {QStringLiteral("FRONT/IMG 1.JPG"), QStringLiteral("FRONT/sub/IMG <=> 2.JPG"),
+                               QStringLiteral("IMG 3.JPG")}) {
         JournalLine line;
         line.source = odd;
         line.target = Stem + QStringLiteral("/") + QFileInfo(odd).fileName();
-        line.copy = odd.contains(QLatin1Char('\t'));
+        line.copy = odd.contains(QLatin1Char('<'));
         line.size = 1234567890123;
         line.modifiedMs = 1700000000123;
         journal.lines.append(line);
@@ -134,7 +256,7 @@ void TestJournal::journalRoundTrip()
 
     // The ends of two attempts: the last one counts; a record cut short by a crash is ignored.
     QVERIFY(RecordJournalEnd(JournalFileName(), journal, Journal::End::Failed, {1, 2}, {}));
-    QVERIFY(RecordJournalEnd(JournalFileName(), journal, Journal::End::Done, {}, {QStringLiteral("x/y.TXT")}));
+    QVERIFY(RecordJournalEnd(JournalFileName(), journal, Journal::End::Done, {}, {ManifestPath(Stem)}));
     {
         QFile file(JournalFileName());
         QVERIFY(file.open(QIODevice::Append));
@@ -143,7 +265,7 @@ void TestJournal::journalRoundTrip()
     QVERIFY(ReadJournal(JournalFileName(), &back));
     QCOMPARE(back.end, Journal::End::Done);
     QVERIFY(back.failedLines.isEmpty());
-    QCOMPARE(back.written, QStringList{"x/y.TXT"});
+    QCOMPARE(back.written, QStringList{ManifestPath(Stem)});
 
     // A plan cut short (no closing record) is refused.
     QByteArray text = readAll(JournalFileName());
@@ -177,15 +299,22 @@ void TestJournal::noPlanLineLeavesNoJournal()
     QVERIFY(!QFileInfo::exists(JournalFileName()));
 }
 
-// foliant-cli moves a few hundred scans and is killed at a random point (after the k-th target
-// appeared; -1: at once). Then the run is finished or undone, by the engine or by foliant-cli.
+// foliant-cli moves a few hundred scans and is killed (SIGKILL) at a random point (after the k-th
+// target appeared; -1: at once). Then the run is finished or undone, by the engine or by
+// foliant-cli. The points come from a seed that is printed; FOLIANT_KILL_SEED=<seed> runs the same
+// points again.
 void TestJournal::killedMove_data()
 {
     QTest::addColumn<QString>("then");
     QTest::addColumn<int>("killAfter");
     QTest::addColumn<bool>("copy");
     const int count = 400;
-    QRandomGenerator* random = QRandomGenerator::global();
+    bool given = false;
+    const quint32 seed = quint32(qEnvironmentVariable("FOLIANT_KILL_SEED").toUInt(&given));
+    const quint32 used = given ? seed : QRandomGenerator::global()->generate();
+    qInfo("kill points from seed %u (FOLIANT_KILL_SEED=%u runs them again)", used, used);
+    QRandomGenerator generator(used);
+    QRandomGenerator* random = &generator;
     for (const char* then : {"finish", "cli resume", "undo", "cli undo"}) {
         QList<int> points{-1};
         for (int i = 0; i < 3; ++i)
@@ -319,7 +448,8 @@ void TestJournal::finishLetsTheDiskDecide_data()
     QTest::newRow("move: both gone") << "none" << false << false << false << QByteArray("<missing>");
     QTest::newRow("copy pending") << "source" << true << true << true << QByteArray("scan");
     QTest::newRow("copy done") << "both copy" << true << true << true << QByteArray("scan");
-    QTest::newRow("copy over another file") << "both other" << true << true << true << QByteArray("scan");
+    // A copy never replaces a file it did not make.
+    QTest::newRow("copy: target name taken") << "both other" << true << false << true << QByteArray("other");
 }
 
 void TestJournal::finishLetsTheDiskDecide()
@@ -345,8 +475,12 @@ void TestJournal::finishLetsTheDiskDecide()
         writeFile(line.target, "scan");
     if (state == "both other")
         writeFile(line.target, "other");
-    if (state == "both copy")
-        QVERIFY(QFile::copy(line.source, line.target)); // keeps the time on Linux
+    if (state == "both copy") {
+        QVERIFY(QFile::copy(line.source, line.target));
+        QFile copied(line.target);
+        QVERIFY(copied.open(QIODevice::ReadWrite));
+        QVERIFY(copied.setFileTime(QFileInfo(line.source).lastModified(), QFileDevice::FileModificationTime));
+    }
     QVERIFY(WriteJournal(JournalFileName(), journal));
 
     const RenameResult result = FinishRename(JournalFileName());
@@ -524,6 +658,654 @@ void TestJournal::cliRefusesWhileUnfinished()
     QCOMPARE(runCli(QStringList{"prepare", "--force"} + Fields), 0);
     QCOMPARE(runCli({"resume", "--yes"}, &err), 1);
     QVERIFY(err.contains("Незавершённого переименования"));
+}
+
+// A journal changed by someone else: refused as a whole, naming its line; resume, undo and the
+// check before Prepare touch nothing, inside the working folder or outside it.
+void TestJournal::tamperedJournalRefused_data()
+{
+    QTest::addColumn<QString>("pattern");     // a regular expression over the journal's text
+    QTest::addColumn<QString>("replacement"); // $OUT: an outside folder (absolute), $REL: the same
+                                              // relative to the working folder, $STEM, $T1: line 1's target
+    const QString line3 = QStringLiteral("(^move\\tFRONT/IMG_3\\.JPG\\t)[^\\t]*");
+    const QString end = QStringLiteral("(^plan\\t\\d+$)");
+    QTest::newRow("absolute source") << "^move\\tFRONT/IMG_3\\.JPG" << "move\t$OUT/x.JPG";
+    QTest::newRow("source climbing out") << "^move\\tFRONT/IMG_3\\.JPG" << "move\t$REL/x.JPG";
+    QTest::newRow("source climbing out of FRONT") << "^move\\tFRONT/IMG_3\\.JPG" << "move\tFRONT/../../x.JPG";
+    QTest::newRow("source in the unit's folder") << "^move\\tFRONT/IMG_3\\.JPG" << "move\t$STEM/IMG_3.JPG";
+    QTest::newRow("source with an empty part") << "^move\\tFRONT/IMG_3\\.JPG" << "move\tFRONT//IMG_3.JPG";
+    QTest::newRow("absolute target") << line3 << "\\1$OUT/x.JPG";
+    QTest::newRow("target climbing out") << line3 << "\\1$REL/x.JPG";
+    QTest::newRow("target in another folder") << line3 << "\\1FRONT/x.JPG";
+    QTest::newRow("target in a subfolder") << line3 << "\\1$STEM/sub/x.JPG";
+    QTest::newRow("target is the certifying sheet") << line3 << "\\1$STEM/$STEM_элз.TXT";
+    QTest::newRow("two lines, one target") << "(^move\\tFRONT/IMG_2\\.JPG\\t)[^\\t]*" << "\\1$T1";
+    QTest::newRow("size not a number") << "(^move\\tFRONT/IMG_3\\.JPG\\t[^\\t]*\\t)\\d+" << "\\1x12";
+    QTest::newRow("stem climbing out") << "^stem\\t.*$" << "stem\t../x";
+    QTest::newRow("absolute stem") << "^stem\\t.*$" << "stem\t$OUT";
+    QTest::newRow("stem with a line break") << "^stem\\t.*$" << "stem\tA\\\\nB";
+    QTest::newRow("wrote a file outside") << end << "\\1\nwrote\t$OUT/victim.txt\nend\tdone";
+    QTest::newRow("wrote a scan of the unit") << end << "\\1\nwrote\t$T1\nend\tdone";
+    QTest::newRow("wrote the settings") << end << "\\1\nwrote\tfoliant.ini\nend\tdone";
+    QTest::newRow("failed line outside the plan") << end << "\\1\nfailed\t99\nend\tfailed";
+}
+
+void TestJournal::tamperedJournalRefused()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    QTemporaryDir outside;
+    writeFile(outside.filePath("x.JPG"), "outside scan");
+    writeFile(outside.filePath("victim.txt"), "the operator's file");
+    WorkingFolder folder;
+    const Plan plan = stoppedRun(4, 2);
+    QCOMPARE(plan.entries.size(), 4);
+    writeFile("foliant.ini", "[settings]");
+
+    const QString original = QString::fromUtf8(readAll(JournalFileName()));
+    replacement.replace("$OUT", outside.path())
+        .replace("$REL", QDir::current().relativeFilePath(outside.path()))
+        .replace("$STEM", Stem)
+        .replace("$T1", TargetPath(Stem, plan.entries.at(0).newName));
+    QString tampered = original;
+    tampered.replace(QRegularExpression(pattern, QRegularExpression::MultilineOption), replacement);
+    QVERIFY(tampered != original);
+    writeFile(JournalFileName(), tampered.toUtf8());
+    const QStringList a = original.split('\n');
+    const QStringList b = tampered.split('\n');
+    int row = 0;
+    while (row < a.size() && row < b.size() && a[row] == b[row])
+        ++row;
+
+    const auto outsideBefore = snapshot(outside.path());
+    const auto insideBefore = snapshot(QStringLiteral("."));
+    Journal journal;
+    QString error;
+    QVERIFY(!ReadJournal(JournalFileName(), &journal, &error));
+    QVERIFY2(error.contains(QStringLiteral("строка %1 журнала").arg(row + 1)), qPrintable(error));
+    QVERIFY(!FindUnfinishedJournal(&journal));
+    QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::JournalError);
+    const UndoResult undo = UndoRename(JournalFileName());
+    QVERIFY(!undo.ok());
+    QVERIFY(!undo.error.isEmpty());
+    QString err;
+    QCOMPARE(runCli({"resume", "--yes"}, &err), 1);
+    QCOMPARE(runCli({"undo", "--yes"}, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("строка %1 журнала").arg(row + 1)), qPrintable(err));
+    QCOMPARE(snapshot(outside.path()), outsideBefore);
+    QCOMPARE(snapshot(QStringLiteral(".")), insideBefore);
+}
+
+// Links put in the program's way: a journal that is a link is neither read nor written through;
+// a unit folder that is a link gets no file moved into or out of it.
+void TestJournal::linksAreNeverFollowed()
+{
+#ifdef Q_OS_WIN
+    QSKIP("symbolic links need privileges on Windows");
+#endif
+    QTemporaryDir outside;
+    WorkingFolder folder;
+    const Plan plan = stoppedRun(4, 2);
+    QCOMPARE(plan.entries.size(), 4);
+    const QByteArray journalText = readAll(JournalFileName());
+
+    // The journal a link to a whole journal elsewhere: not read.
+    writeFile(outside.filePath("journal.txt"), journalText);
+    QVERIFY(QFile::rename(JournalFileName(), "journal.kept"));
+    QVERIFY(QFile::link(outside.filePath("journal.txt"), JournalFileName()));
+    Journal journal;
+    QString error;
+    QVERIFY(!ReadJournal(JournalFileName(), &journal, &error));
+    QVERIFY(error.contains(JournalFileName()));
+    QVERIFY(!FindUnfinishedJournal(&journal));
+
+    // A new run writes its journal in place of the link, never through it.
+    QVERIFY(QFile::remove(JournalFileName()));
+    writeFile(outside.filePath("victim.txt"), "the operator's file");
+    QVERIFY(QFile::link(outside.filePath("victim.txt"), JournalFileName()));
+    QVERIFY(QFile::rename("journal.kept", "journal.again"));
+    const Journal kept = [] {
+        Journal j;
+        QFile::copy("journal.again", "j.txt");
+        ReadJournal("j.txt", &j);
+        return j;
+    }();
+    QVERIFY(WriteJournal(JournalFileName(), kept));
+    QCOMPARE(readAll(outside.filePath("victim.txt")), QByteArray("the operator's file"));
+    QVERIFY(!QFileInfo(JournalFileName()).isSymLink());
+    QCOMPARE(readAll(JournalFileName()), journalText);
+
+    // The unit's folder replaced by a link to a folder outside: resume and undo refuse.
+    QVERIFY(QFile::rename(Stem, outside.filePath("unit")));
+    QVERIFY(QFile::link(outside.filePath("unit"), Stem));
+    const auto outsideBefore = snapshot(outside.path());
+    const auto frontBefore = snapshot(QStringLiteral("FRONT"));
+    const RenameResult finished = FinishRename(JournalFileName());
+    QCOMPARE(finished.kind, RenameResult::Failed);
+    QVERIFY2(finished.refusal.contains(QStringLiteral("ссылка")), qPrintable(finished.refusal));
+    const UndoResult undone = UndoRename(JournalFileName());
+    QVERIFY(!undone.ok());
+    QVERIFY(undone.refusal.contains(QStringLiteral("ссылка")));
+    QVERIFY(UndoOutcomeMessage(undone).contains(QStringLiteral("ссылка")));
+    QCOMPARE(snapshot(outside.path()), outsideBefore);
+    QCOMPARE(snapshot(QStringLiteral("FRONT")), frontBefore);
+}
+
+// The unit's own folder given as the folder of the scans, after a rename of the unit: refused
+// before anything moves, saying what to do; the earlier run stays undoable.
+void TestJournal::scansInTheUnitFolderRefused_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("throughLink"); // FRONT2, a link to the unit's folder
+    QTest::newRow("move") << false << false;
+    QTest::newRow("copy") << true << false;
+#ifndef Q_OS_WIN
+    QTest::newRow("move, through a link") << false << true;
+#endif
+}
+
+void TestJournal::scansInTheUnitFolderRefused()
+{
+    QFETCH(bool, copy);
+    QFETCH(bool, throughLink);
+    WorkingFolder folder;
+    addDistinctScans(5);
+    const auto before = scansOfFront();
+    const Plan first = Prepare(fieldsOfTest()).plan;
+    QCOMPARE(RenamePlan(first, Stem, true, [] { return false; }).kind, RenameResult::Succeeded);
+    const QByteArray firstJournal = readAll(JournalFileName());
+
+    JobFields fields = fieldsOfTest();
+    fields.front = Stem;
+    if (throughLink) {
+        QVERIFY(QFile::link(Stem, "FRONT2"));
+        fields.front = QStringLiteral("FRONT2");
+    }
+    fields.ext = QStringLiteral("JPG");
+    const PrepareResult second = Prepare(fields);
+    QCOMPARE(second.kind, PrepareResult::Done);
+    const auto unitBefore = snapshot(Stem);
+    const RenameResult result = RenamePlan(second.plan, Stem, true, [copy] { return copy; });
+    QCOMPARE(result.kind, RenameResult::Failed);
+    QVERIFY2(result.refusal.contains(QStringLiteral("это папка дела")) && result.refusal.contains(QStringLiteral("Отмените")),
+             qPrintable(result.refusal));
+    QCOMPARE(RenameFailureMessage(result), result.refusal);
+    QVERIFY(result.lineOk.isEmpty());
+    QCOMPARE(snapshot(Stem), unitBefore);
+    QCOMPARE(readAll(JournalFileName()), firstJournal);
+
+    // A journal made by hand for such a run is refused as well.
+    Journal journal;
+    QVERIFY(ReadJournal(JournalFileName(), &journal));
+    Journal inPlace = journal;
+    for (JournalLine& line : inPlace.lines)
+        line.source = (throughLink ? QStringLiteral("FRONT2/") : Stem + QLatin1Char('/')) + QFileInfo(line.target).fileName();
+    inPlace.end = Journal::End::None;
+    inPlace.written.clear();
+    if (!throughLink) {
+        QString error;
+        QVERIFY(!WriteJournal("other-journal.txt", inPlace, &error));
+        QVERIFY(error.contains(QStringLiteral("лежит в папке дела")));
+    } else {
+        QVERIFY(WriteJournal("other-journal.txt", inPlace));
+        QVERIFY(!FinishRename("other-journal.txt").refusal.isEmpty());
+        QVERIFY(!UndoRename("other-journal.txt").refusal.isEmpty());
+        QCOMPARE(snapshot(Stem), unitBefore);
+    }
+
+    // foliant-cli, forced past its warnings, refuses the same.
+    if (!throughLink) {
+        QString err;
+        QCOMPARE(runCli(QStringList{"rename", "--yes", "--force", "front=" + Stem,
+                                    QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)} + Fields, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("это папка дела")), qPrintable(err));
+        QCOMPARE(snapshot(Stem), unitBefore);
+        QCOMPARE(readAll(JournalFileName()), firstJournal);
+    }
+
+    // The first run is undone whole.
+    QVERIFY(UndoRename(JournalFileName()).ok());
+    if (throughLink)
+        QVERIFY(QFile::remove("FRONT2"));
+    QFile::remove("other-journal.txt");
+    checkEveryScanOnce(first, before, false, false);
+}
+
+// Day 1 moves a unit; day 2 copies new scans with the same fields: the day-1 scans stay as they
+// were, and undoing day 2 leaves them too.
+void TestJournal::copyNeverReplacesAnEarlierRun()
+{
+    WorkingFolder folder;
+    addDistinctScans(3);
+    const Plan day1 = Prepare(fieldsOfTest()).plan;
+    QCOMPARE(RenamePlan(day1, Stem, true, [] { return false; }).kind, RenameResult::Succeeded);
+    const auto unitDay1 = snapshot(Stem);
+
+    // Day 2: five new scans, other bytes.
+    QDir().mkpath("FRONT");
+    for (int i = 1; i <= 5; ++i)
+        writeFile(QStringLiteral("FRONT/IMG_%1.JPG").arg(i), "day 2 scan " + QByteArray::number(i));
+    const auto front = scansOfFront();
+    const Plan day2 = Prepare(fieldsOfTest()).plan;
+    QVector<bool> free; // the lines whose names day 1 did not take
+    for (const PlanEntry& entry : day2.entries)
+        free.append(!unitDay1.contains(entry.newName));
+    QVERIFY(free.count(false) >= 2);
+    const RenameResult result = RenamePlan(day2, Stem, true, [] { return true; });
+    QCOMPARE(result.kind, RenameResult::Failed);
+    QCOMPARE(result.lineOk, free);
+    for (auto it = unitDay1.cbegin(); it != unitDay1.cend(); ++it)
+        QCOMPARE(readAll(Stem + QLatin1Char('/') + it.key()), it.value());
+
+    const UndoResult undo = UndoRename(JournalFileName());
+    QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+    QCOMPARE(undo.undone, int(free.count(true)));
+    QCOMPARE(snapshot(Stem), unitDay1);
+    QCOMPARE(scansOfFront(), front);
+}
+
+// A run stopped after two files; the other scans of FRONT are replaced by rescans before it is
+// finished: those lines are refused, named and left alone.
+void TestJournal::finishLeavesReplacedSources_data()
+{
+    QTest::addColumn<bool>("sameSize"); // the rescan has the planned size, only its time differs
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("other size and time") << false << false;
+    QTest::newRow("same size, other time") << true << false;
+    QTest::newRow("copy, same size, other time") << true << true;
+}
+
+void TestJournal::finishLeavesReplacedSources()
+{
+    QFETCH(bool, sameSize);
+    QFETCH(bool, copy);
+    WorkingFolder folder;
+    const Plan plan = stoppedRun(5, 2, copy);
+    QCOMPARE(plan.entries.size(), 5);
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(3600);
+    for (int i = 2; i < 5; ++i) {
+        const QString source = QDir::fromNativeSeparators(plan.entries.at(i).source);
+        QByteArray rescan = readAll(source);
+        rescan.replace(0, 4, "RESC");
+        if (!sameSize)
+            rescan += "longer";
+        writeFile(source, rescan);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    const auto front = scansOfFront();
+
+    const RenameResult result = FinishRename(JournalFileName());
+    QCOMPARE(result.kind, RenameResult::Failed);
+    QCOMPARE(result.lineOk, (QVector<bool>{true, true, false, false, false}));
+    QCOMPARE(result.shownProblems.size(), 3);
+    const QString message = RenameFailureMessage(result);
+    for (int i = 2; i < 5; ++i) {
+        QVERIFY2(message.contains(plan.entries.at(i).source), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(TargetPath(Stem, plan.entries.at(i).newName)));
+    }
+    QVERIFY(message.contains(QStringLiteral("изменён или заменён")));
+    QMap<QString, QByteArray> frontNow;
+    for (auto it = front.cbegin(); it != front.cend(); ++it)
+        frontNow.insert(QFileInfo(it.key()).fileName(), it.value());
+    QCOMPARE(snapshot(QStringLiteral("FRONT")), frontNow);
+    QVERIFY(!QFileInfo::exists(CertificatePath(Stem)));
+    Journal journal;
+    QVERIFY(FindUnfinishedJournal(&journal));
+
+    // Undo brings back what was moved and leaves the rescans.
+    const UndoResult undo = UndoRename(JournalFileName());
+    QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+    QCOMPARE(undo.undone, 2);
+    QVERIFY(!QDir(Stem).exists());
+    for (auto it = front.cbegin(); it != front.cend(); ++it)
+        QCOMPARE(readAll(it.key()), it.value());
+}
+
+// The sheets of a run at undo: removed when they are the run's own, also when the journal lacks
+// its end record; an edited sheet stays, is named, and undo is not reported done.
+void TestJournal::undoKeepsWhatIsNotTheRuns_data()
+{
+    QTest::addColumn<bool>("endRecord");
+    QTest::addColumn<QString>("edit"); // "", "sheet", "manifest"
+    QTest::newRow("ended") << true << "";
+    QTest::newRow("no end record") << false << "";
+    QTest::newRow("ended, sheet edited") << true << "sheet";
+    QTest::newRow("no end record, sheet edited") << false << "sheet";
+    QTest::newRow("ended, manifest edited") << true << "manifest";
+}
+
+void TestJournal::undoKeepsWhatIsNotTheRuns()
+{
+    QFETCH(bool, endRecord);
+    QFETCH(QString, edit);
+    WorkingFolder folder;
+    addDistinctScans(3);
+    const auto front = scansOfFront();
+    const Plan plan = Prepare(fieldsOfTest()).plan;
+    RenameOptions options;
+    options.withSha = true;
+    QCOMPARE(RenamePlan(plan, Stem, true, [] { return false; }, {}, options).kind, RenameResult::Succeeded);
+    if (!endRecord) {
+        // Cut short between the sheets and the end record.
+        QByteArray text = readAll(JournalFileName());
+        text.truncate(text.indexOf("plan\t"));
+        text += "plan\t3\n";
+        writeFile(JournalFileName(), text);
+        Journal journal;
+        QVERIFY(ReadJournal(JournalFileName(), &journal));
+        QCOMPARE(journal.end, Journal::End::None);
+    }
+    const QString edited = edit == "sheet" ? CertificatePath(Stem) : edit == "manifest" ? ManifestPath(Stem) : QString();
+    if (!edited.isEmpty())
+        writeFile(edited, readAll(edited) + "edited by hand\r\n");
+
+    const UndoResult undo = UndoRename(JournalFileName());
+    QCOMPARE(undo.undone, 3);
+    for (auto it = front.cbegin(); it != front.cend(); ++it)
+        QCOMPARE(readAll(it.key()), it.value());
+    if (edited.isEmpty()) {
+        QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+        QVERIFY(!QDir(Stem).exists());
+        QVERIFY(!QFileInfo::exists(JournalFileName()));
+        return;
+    }
+    QVERIFY(!undo.ok());
+    QCOMPARE(undo.problems.size(), 1);
+    QVERIFY2(undo.problems.first().contains(QDir::toNativeSeparators(edited)) && undo.problems.first().contains("изменён"),
+             qPrintable(undo.problems.first()));
+    QVERIFY(readAll(edited).endsWith("edited by hand\r\n"));
+    QVERIFY(QFileInfo::exists(JournalFileName()));
+    QCOMPARE(int(QDir(Stem).entryList(QDir::Files).size()), 1);
+}
+
+// Failures after the last file: a sheet or manifest that cannot be written, an end record that
+// cannot be written, a digest that is not whole. None is reported as success or recorded as done.
+void TestJournal::failuresAreSaid_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("certifying sheet cannot be written") << "sheet";
+    QTest::newRow("manifest write fails") << "manifest";
+    QTest::newRow("end record cannot be written") << "end";
+    QTest::newRow("manifest with an empty digest") << "empty digest";
+}
+
+void TestJournal::failuresAreSaid()
+{
+    QFETCH(QString, fault);
+    WorkingFolder folder;
+    if (fault == "empty digest") {
+        QString error;
+        QVERIFY(!WriteManifest("m.txt", {"a.JPG", "b.JPG"}, {QByteArray(32, 'x'), QByteArray()}, &error));
+        QVERIFY(error.contains("b.JPG"));
+        QVERIFY(!WriteManifest("m.txt", {"a.JPG", "b.JPG"}, {QByteArray(32, 'x')}, &error));
+        QVERIFY(!QFileInfo::exists("m.txt"));
+        return;
+    }
+    const Plan plan = stoppedRun(3, 1);
+    QCOMPARE(plan.entries.size(), 3);
+    if (fault == "sheet")
+        QVERIFY(QDir().mkpath(CertificatePath(Stem) + "/inner"));
+    if (fault == "manifest") {
+        // The second write of the manifest's part fails with "no space".
+        struct Hook {
+            static int fail(FaultPoint point, const QString& path)
+            {
+                static int writes = 0;
+                if (point != FaultPoint::Write || !path.contains("_sha256.txt"))
+                    return 0;
+                return ++writes >= 1 ? ENOSPC : 0;
+            }
+        };
+        PlatformFaultTestHook = &Hook::fail;
+    }
+    if (fault == "end") {
+        struct Hook {
+            static int fail(FaultPoint point, const QString& path)
+            {
+                return point == FaultPoint::Rename && path == JournalFileName() ? EIO : 0;
+            }
+        };
+        PlatformFaultTestHook = &Hook::fail;
+    }
+    const RenameResult result = FinishRename(JournalFileName());
+    PlatformFaultTestHook = nullptr;
+    QVERIFY(result.kind != RenameResult::Succeeded);
+    Journal journal;
+    QVERIFY(ReadJournal(JournalFileName(), &journal));
+    QVERIFY(journal.unfinished());
+    if (fault == "sheet") {
+        QCOMPARE(result.kind, RenameResult::CertificateNotWritten);
+        QCOMPARE(journal.end, Journal::End::Failed);
+    }
+    if (fault == "manifest") {
+        QCOMPARE(result.kind, RenameResult::ManifestNotWritten);
+        QVERIFY(!QFileInfo::exists(ManifestPath(Stem)));
+        QVERIFY(ManifestNotWrittenMessage(result.manifestPath, result.manifestError).contains(qt_error_string(ENOSPC)));
+        QCOMPARE(journal.end, Journal::End::Failed);
+    }
+    if (fault == "end") {
+        QCOMPARE(result.kind, RenameResult::JournalError);
+        QVERIFY(result.journalError.contains(JournalFileName()) && result.journalError.contains(qt_error_string(EIO)));
+        QCOMPARE(RenameFailureMessage(result), result.journalError);
+        QCOMPARE(journal.end, Journal::End::None);
+    }
+    // Finished right once the fault is gone.
+    if (fault == "sheet")
+        QVERIFY(QDir(CertificatePath(Stem)).removeRecursively());
+    QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::Succeeded);
+    QVERIFY(ReadJournal(JournalFileName(), &journal));
+    QCOMPARE(journal.end, Journal::End::Done);
+    QCOMPARE(VerifyFolder(Stem).ok(), true);
+}
+
+// A new run whose journal cannot be written (each step of the write fails in turn) touches
+// nothing, and the journal of the last run is still there to undo it.
+void TestJournal::failedJournalWriteKeepsTheLastRun_data()
+{
+    QTest::addColumn<int>("point");
+    QTest::newRow("open") << int(FaultPoint::Open);
+    QTest::newRow("write") << int(FaultPoint::Write);
+    QTest::newRow("fsync") << int(FaultPoint::Sync);
+    QTest::newRow("rename") << int(FaultPoint::Rename);
+}
+
+void TestJournal::failedJournalWriteKeepsTheLastRun()
+{
+    QFETCH(int, point);
+    WorkingFolder folder;
+    addDistinctScans(3);
+    const auto day1 = scansOfFront();
+    const Plan first = Prepare(fieldsOfTest()).plan;
+    QCOMPARE(RenamePlan(first, Stem, true, [] { return false; }).kind, RenameResult::Succeeded);
+    const QByteArray journal = readAll(JournalFileName());
+
+    writeFile("FRONT/IMG_1.JPG", "next unit");
+    JobFields fields = fieldsOfTest();
+    fields.delo = QStringLiteral("46");
+    const Plan second = Prepare(fields).plan;
+    QCOMPARE(second.entries.size(), 1);
+    struct Hook {
+        static int fail(FaultPoint at, const QString& path)
+        {
+            return at == FaultPlan::point && path.contains(JournalFileName()) ? EIO : 0;
+        }
+    };
+    FaultPlan::point = FaultPoint(point);
+    PlatformFaultTestHook = &Hook::fail;
+    const RenameResult result = RenamePlan(second, BuildNameStem(fields), true, [] { return false; });
+    PlatformFaultTestHook = nullptr;
+    QCOMPARE(result.kind, RenameResult::JournalError);
+    QVERIFY(result.journalError.contains(qt_error_string(EIO)));
+    QCOMPARE(readAll("FRONT/IMG_1.JPG"), QByteArray("next unit"));
+    QCOMPARE(readAll(JournalFileName()), journal);
+    QCOMPARE(QDir().entryList({".*foliant-part*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    QVERIFY(QFile::remove("FRONT/IMG_1.JPG"));
+    QVERIFY(UndoRename(JournalFileName()).ok());
+    checkEveryScanOnce(first, day1, false, false);
+}
+
+// A stop request ends a rename, a finish or an undo after the file in hand: the journal stays
+// unfinished, no part file is left, and the run can be finished or undone.
+void TestJournal::stopBetweenFiles_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("move, at once") << false << 0;
+    QTest::newRow("move, after 3") << false << 3;
+    QTest::newRow("copy, after 4") << true << 4;
+}
+
+void TestJournal::stopBetweenFiles()
+{
+    QFETCH(bool, copy);
+    QFETCH(int, stopAfter);
+    WorkingFolder folder;
+    addDistinctScans(6);
+    const auto before = scansOfFront();
+    const Plan plan = Prepare(fieldsOfTest()).plan;
+    RenameOptions options;
+    options.withSha = true;
+    const RenameResult result = RenamePlan(plan, Stem, true, [copy] { return copy; }, ::stopAfter(stopAfter), options);
+    QCOMPARE(result.kind, RenameResult::Stopped);
+    QCOMPARE(result.planLines, stopAfter);
+    QCOMPARE(result.lineOk, QVector<bool>(stopAfter, true));
+    QCOMPARE(int(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size()), stopAfter);
+    Journal journal;
+    int done = 0;
+    QVERIFY(FindUnfinishedJournal(&journal, &done));
+    QCOMPARE(done, stopAfter);
+
+    // A finish stopped after one more file, then finished.
+    const RenameResult again = FinishRename(JournalFileName(), ::stopAfter(stopAfter + 1));
+    QCOMPARE(again.kind, RenameResult::Stopped);
+    QCOMPARE(int(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size()), stopAfter + 1);
+    QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::Succeeded);
+    checkEveryScanOnce(plan, before, true, copy);
+
+    // An undo stopped after two lines keeps the journal; the next one ends it.
+    const UndoResult stopped = UndoRename(JournalFileName(), ::stopAfter(2));
+    QVERIFY(stopped.stopped && !stopped.ok());
+    QCOMPARE(stopped.undone, 2);
+    QVERIFY(QFileInfo::exists(JournalFileName()));
+    QVERIFY(UndoOutcomeMessage(stopped).contains(QStringLiteral("остановлена")));
+    QVERIFY(UndoRename(JournalFileName()).ok());
+    checkEveryScanOnce(plan, before, false, copy);
+}
+
+// Each call of one kind (open, write, flush, rename, remove, stat) made by a rename, a finish (also
+// of a move cut short, whose leftover source is removed) or an undo fails in turn with EIO. Each run either says it failed or ends right; a later finish
+// or undo without faults ends right, with every scan exactly once.
+void TestJournal::injectedFaults_data()
+{
+    QTest::addColumn<QString>("job"); // "rename", "rename copy", "finish", "finish doubled", "undo"
+    QTest::addColumn<int>("point");
+    const QList<QPair<const char*, FaultPoint>> points{{"open", FaultPoint::Open},     {"write", FaultPoint::Write},
+                                                      {"fsync", FaultPoint::Sync},     {"rename", FaultPoint::Rename},
+                                                      {"unlink", FaultPoint::Remove}, {"stat", FaultPoint::Stat}};
+    for (const char* job : {"rename", "rename copy", "finish", "finish doubled", "undo"})
+        for (const auto& point : points)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(job, point.first))) << QString(job) << int(point.second);
+}
+
+void TestJournal::injectedFaults()
+{
+    QFETCH(QString, job);
+    QFETCH(int, point);
+    const FaultPoint at = FaultPoint(point);
+    const bool copy = job == "rename copy";
+    const int count = 4;
+    RenameOptions options;
+    options.withSha = true;
+
+    // Sets up the folder as the job finds it; returns the plan.
+    const auto setUp = [&](QHash<QString, QByteArray>* before) {
+        Plan plan;
+        if (job.startsWith("finish")) {
+            plan = stoppedRun(count, 1, copy);
+            if (plan.entries.size() == count && job == "finish doubled") {
+                // A move cut short after its copy: the scan whole under both names.
+                if (!QFile::copy(plan.entries.at(1).source, TargetPath(Stem, plan.entries.at(1).newName)))
+                    return Plan();
+            }
+            // The scan moved already is counted as FRONT held it.
+            before->insert(QDir::fromNativeSeparators(plan.entries.at(0).source),
+                           readAll(TargetPath(Stem, plan.entries.at(0).newName)));
+            for (const QString& name : QDir("FRONT").entryList(QDir::Files))
+                before->insert("FRONT/" + name, readAll("FRONT/" + name));
+        } else {
+            addDistinctScans(count);
+            *before = scansOfFront();
+            plan = Prepare(fieldsOfTest()).plan;
+            if (job == "undo" && RenamePlan(plan, Stem, true, [] { return false; }, {}, options).kind != RenameResult::Succeeded)
+                return Plan();
+        }
+        return plan;
+    };
+    const auto runJob = [&](const Plan& plan) -> bool { // true: the job says it succeeded
+        if (job.startsWith("rename"))
+            return RenamePlan(plan, Stem, true, [copy] { return copy; }, {}, options).kind == RenameResult::Succeeded;
+        if (job.startsWith("finish"))
+            return FinishRename(JournalFileName()).kind == RenameResult::Succeeded;
+        return UndoRename(JournalFileName()).ok();
+    };
+
+    // First the calls are counted, then each fails in turn.
+    int calls = 0;
+    {
+        WorkingFolder folder;
+        QHash<QString, QByteArray> before;
+        const Plan plan = setUp(&before);
+        QCOMPARE(plan.entries.size(), count);
+        FaultPlan::arm(at, -1);
+        QVERIFY(runJob(plan));
+        calls = FaultPlan::calls;
+        FaultPlan::disarm();
+    }
+    int saidFailed = 0;
+    for (int k = 0; k < calls; ++k) {
+        WorkingFolder folder;
+        QHash<QString, QByteArray> before;
+        const Plan plan = setUp(&before);
+        QCOMPARE(plan.entries.size(), count);
+        FaultPlan::arm(at, k);
+        const bool succeeded = runJob(plan);
+        FaultPlan::disarm();
+        const bool undo = job == "undo";
+        if (succeeded) { // then the result must be right already
+            checkEveryScanOnce(plan, before, !undo, copy);
+            if (!undo) {
+                Journal journal;
+                QVERIFY(ReadJournal(JournalFileName(), &journal));
+                QCOMPARE(journal.end, Journal::End::Done);
+                QVERIFY(VerifyFolder(Stem).ok());
+            }
+        } else {
+            ++saidFailed;
+        }
+        // A later run without faults ends right.
+        if (undo) {
+            if (QFileInfo::exists(JournalFileName()))
+                QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(UndoOutcomeMessage(UndoRename(JournalFileName()))));
+            checkEveryScanOnce(plan, before, false, copy);
+        } else {
+            Journal journal;
+            if (FindUnfinishedJournal(&journal)) {
+                const RenameResult finished = FinishRename(JournalFileName());
+                QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(RenameFailureMessage(finished)));
+            } else if (!succeeded) {
+                // No journal was written (or it was whole and done): nothing was touched, or all is done.
+                if (!QFileInfo::exists(JournalFileName()))
+                    QCOMPARE(RenamePlan(plan, Stem, true, [copy] { return copy; }, {}, options).kind, RenameResult::Succeeded);
+            }
+            checkEveryScanOnce(plan, before, true, copy);
+            QVERIFY(VerifyFolder(Stem).ok());
+        }
+    }
+    qInfo("%s: %d injection points, %d said failed, %d ended right at once", QTest::currentDataTag(), calls, saidFailed,
+          calls - saidFailed);
 }
 
 QTEST_MAIN(TestJournal)

@@ -1,0 +1,112 @@
+#include "apply/unitpaths.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace {
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+bool looksAbsolute(const QString& path)
+{
+    if (QDir::isAbsolutePath(path) || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
+        return true;
+    // "C:" names a drive on Windows whatever the system this runs on.
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
+}
+
+} // namespace
+
+QString OutputFolder(const QString& stem)
+{
+    return stem;
+}
+
+QString TargetPath(const QString& stem, const QString& newName)
+{
+    return stem.isEmpty() ? newName : stem + QLatin1Char('/') + newName;
+}
+
+QString CertificatePath(const QString& stem)
+{
+    return TargetPath(stem, stem + QStringLiteral("_элз.TXT"));
+}
+
+QString ManifestPath(const QString& stem)
+{
+    return TargetPath(stem, stem + QStringLiteral("_sha256.txt"));
+}
+
+QString UnitStemProblem(const QString& stem)
+{
+    bool bad = stem == QLatin1String(".") || stem == QLatin1String("..") || stem.contains(QLatin1Char('/'))
+        || stem.contains(QLatin1Char('\\')) || looksAbsolute(stem) || hasControlCharacter(stem);
+#ifdef Q_OS_WIN
+    bad = bad || stem.contains(QLatin1Char(':')); // "C:name" names a folder on another drive
+#endif
+    if (!bad)
+        return QString();
+    QString shown = stem;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QChar(0xfffd);
+    return QStringLiteral("Имя дела «%1» не может быть именем папки для файлов: оно не должно быть «.» "
+                          "или «..», содержать «/», «\\» или «:» или быть полным путём. "
+                          "Исправьте поля Префикс, ВидДок, Фонд, Опись и Дело.")
+        .arg(shown);
+}
+
+bool IsBareFileName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || hasControlCharacter(name))
+        return false;
+#ifdef Q_OS_WIN
+    if (name.contains(QLatin1Char(':')))
+        return false;
+#endif
+    return true;
+}
+
+bool IsFolderInsideWorkingFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return true;
+    if (looksAbsolute(folder) || folder.contains(QLatin1Char('\\')))
+        return false;
+    for (const QString& part : folder.split(QLatin1Char('/')))
+        if (!IsBareFileName(part))
+            return false;
+    return true;
+}
+
+QString PathInsideWorkingFolder(const QString& path)
+{
+    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (looksAbsolute(p)) {
+        p = QDir::cleanPath(QDir::current().relativeFilePath(p));
+        if (looksAbsolute(p))
+            return QString();
+    }
+    if (p == QLatin1String("."))
+        return QString();
+    if (p == QLatin1String("..") || p.startsWith(QLatin1String("../")))
+        return QString();
+    return p;
+}
+
+bool SamePathText(const QString& a, const QString& b)
+{
+#ifdef Q_OS_WIN
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+#else
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+#endif
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Where the files of a unit live, and which names may stand in a path of this program. The engine
+// builds its paths with these rules and the journal checks the paths it reads back against them,
+// so that nothing read back from a file can name a place the program would not have chosen
+// itself. QtCore only.
+
+#include <QString>
+
+// The output folder of a stem ("" for an empty stem: the working folder itself),
+// the target path of a new name, and the certifying-sheet and manifest files of a stem.
+QString OutputFolder(const QString& stem);
+QString TargetPath(const QString& stem, const QString& newName);
+QString CertificatePath(const QString& stem);
+QString ManifestPath(const QString& stem);
+
+// Why a name stem cannot name the output folder, or empty text when it can: "." and "..", a path
+// separator, an absolute path, ":" on Windows or a control character would put the scans outside
+// the working folder or give a name no file system keeps.
+QString UnitStemProblem(const QString& stem);
+
+// A bare file name: not empty, not "." or "..", no separator, no control character (and no ":"
+// on Windows, where it names a stream of another file).
+bool IsBareFileName(const QString& name);
+
+// A relative folder inside the working folder ("" is the working folder itself): no absolute
+// path, no drive, no "." or ".." part, no empty part, no control character. Separators are "/".
+bool IsFolderInsideWorkingFolder(const QString& folder);
+
+// The same path as the working folder sees it: "/" separators, "." parts and doubled separators
+// gone, an absolute path inside the working folder made relative. Empty when the path lies
+// outside the working folder.
+QString PathInsideWorkingFolder(const QString& path);
+
+// True when two relative paths of the working folder name the same entry by their text (letter
+// case ignored on Windows, where the file systems ignore it).
+bool SamePathText(const QString& a, const QString& b);
