@@ -4,6 +4,7 @@
 
 #include "apply/journal.h"
 #include "apply/manifest.h"
+#include "apply/platform.h"
 #include "apply/undo.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
@@ -23,9 +24,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -156,12 +159,30 @@ void TestFileJob::renameKeepsTheWindowAlive()
     QVERIFY(shown[2].message.startsWith(QStringLiteral("Будут очищены")));
 }
 
+// Holds the second copy of a job in hand until the test lets it go: Esc comes while a file is
+// being copied, however fast the disk.
+std::atomic<int> copiesInHand{0};
+QSemaphore secondCopyGate;
+void holdSecondCopy(CopyStage stage, const QString&)
+{
+    if (stage == CopyStage::DataWritten && ++copiesInHand == 2)
+        secondCopyGate.acquire();
+}
+
 void TestFileJob::escStopsACopy()
 {
-    // Large scans, so that the copy is still running when Esc comes.
     WorkingFolder folder;
     const int scans = 60;
-    folder.addScans(scans, 4 << 20);
+    folder.addScans(scans, 64 << 10);
+    copiesInHand = 0;
+    PlatformCopyTestHook = holdSecondCopy;
+    struct Unhook {
+        ~Unhook()
+        {
+            secondCopyGate.release(); // never leave the worker waiting
+            PlatformCopyTestHook = nullptr;
+        }
+    } unhook;
     makeWindow();
     setStemFields();
     control<QCheckBox>("withcopy")->setChecked(true);
@@ -177,20 +198,20 @@ void TestFileJob::escStopsACopy()
         }
         return s.buttons.size() == 2 ? int(ResultYes) : int(ResultOk);
     };
-    auto* bar = control<QProgressBar>("ProgressBar1");
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
     QVERIFY(form->fileJob()->isRunning());
-    // Esc once the first file is done.
-    QTRY_VERIFY(bar->value() > 0 || !form->fileJob()->isRunning());
-    QVERIFY2(form->fileJob()->isRunning(), "the copy ended before it could be stopped");
+    // Esc while the second file is in hand.
+    QTRY_COMPARE(copiesInHand.load(), 2);
+    QVERIFY(form->fileJob()->isRunning());
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
+    secondCopyGate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!form->fileJob()->isRunning(), 60000);
     QTRY_COMPARE(shown.size(), 2);
 
     // The window says how far it got and offers to finish or undo; the safe answer is the default.
     const int copied = int(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size());
-    QVERIFY(copied > 0 && copied < scans);
+    QCOMPARE(copied, 2); // the file in hand was finished, no other begun
     QVERIFY2(shown[1].message.startsWith(QStringLiteral("Переименование остановлено. Скопировано: %1 из %2 сканов;")
                                              .arg(copied).arg(scans)),
              qPrintable(shown[1].message));

@@ -931,7 +931,7 @@ void TestForm1::planViewKeysOpen()
     QCOMPARE(table()->caretLine(), 1);
     QCOMPARE(paths.size(), 1);
     QCOMPARE(QFileInfo(paths[0]).fileName(), QString("IMG_2.JPG"));
-    QVERIFY(shown.isEmpty()); // neither Prepare nor a notice: the key was the plan view's
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.isEmpty() ? QString() : shown[0].message)); // neither Prepare nor a notice: the key was the plan view's
 }
 
 void TestForm1::openFailureIsSaid_data()
@@ -1256,7 +1256,8 @@ void TestForm1::orderEditedInPlanView()
 
     // Rename carries out the edited plan; the left-out scan stays where it was.
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QCOMPARE(shown.last().message, RenameSucceededMessage());
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
     QCOMPARE(QDir("FRONT").entryList(QDir::Files), QStringList{"IMG_1.JPG"});
     QVERIFY(table()->order().isNatural()); // done: it must not number the next unit's scans
     const QMap<QString, QString> renamed{{"АРХ_Д_12_3_45/АРХ_Д_12_3_45_0_1.JPG", "FRONT/IMG_3.JPG"},

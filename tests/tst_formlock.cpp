@@ -5,6 +5,7 @@
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
+#include "foliantmain/filejob.h"
 #include "lockholder.h"
 #include "plan/prepare.h"
 #include "planfixture.h"
@@ -96,6 +97,7 @@ void TestFormLock::renameRefusedWhileAnotherJobRuns()
     holder.kill();
     shown.clear();
     form->renamerClick();
+    QTRY_VERIFY(!form->fileJob()->isRunning());
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
     QVERIFY(QFileInfo::exists(CertificatePath(Stem)));
     form.reset(); // it saves its settings into the working folder

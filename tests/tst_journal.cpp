@@ -91,6 +91,8 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
+        if (top.relativeFilePath(path) == QLatin1String("foliant.lock"))
+            continue; // the working folder's lock, which foliant-cli takes and leaves behind
         files.insert(top.relativeFilePath(path),
                      info.isSymLink() ? "link to " + info.symLinkTarget().toUtf8() : readAll(path));
     }

@@ -127,8 +127,13 @@ void TestReview::flaggedLineAndSummary()
 
     // The summary takes one line of the plan view's height, the progress bar keeps its place.
     const QString outFolder = QDir::toNativeSeparators(QDir::current().absoluteFilePath("АРХ_Д_12_3_45"));
-    QCOMPARE(summary()->text(),
-             QStringLiteral("Сканов: 4 · 11,7 КБ · листы 0–2 и ЛЗ · предупреждений: 1 · в папку %1").arg(outFolder));
+    // (A long folder gives way in its middle when the row is short of room.)
+    const QString summaryStart = QStringLiteral("Сканов: 4 · 11,7 КБ · листы 0–2 и ЛЗ · предупреждений: 1 · в папку ");
+    const QString summaryText = summary()->text();
+    QVERIFY2(summaryText == summaryStart + outFolder
+                 || (summaryText.startsWith(summaryStart) && summaryText.contains(QChar(0x2026))
+                     && summaryText.endsWith(QStringLiteral("АРХ_Д_12_3_45"))),
+             qPrintable(summaryText));
     QCOMPARE(summary()->y(), 462);
     // The findings list sits between the plan and the summary.
     const QRect list = control("findingsList")->geometry();
