@@ -63,8 +63,25 @@ int NaturalCompare(const QString& a, const QString& b, const QCollator& collator
         const QChar* const pb = b.constData();
         const qsizetype na = a.size();
         const qsizetype nb = b.size();
+        // A shared beginning compares equal run by run: start at the last run boundary inside it
+        // that begins a run in both strings (after a digit run, or a digit run after a character
+        // that is neither a space nor a digit; both strings agree on digits there), so the runs before it are not walked again.
+        qsizetype shared = 0;
+        const qsizetype shorter = std::min(na, nb);
+        while (shared < shorter && pa[shared] == pb[shared])
+            ++shared;
         qsizetype i = 0;
-        qsizetype j = 0;
+        for (qsizetype m = std::min(shared, shorter - 1); m >= 1; --m) {
+            const bool digitBefore = isDigit(pa[m - 1]);
+            const bool digitAt = isDigit(pa[m]);
+            if (digitAt != isDigit(pb[m]))
+                continue; // only where the two differ: a run may end here in one and not the other
+            if ((digitBefore && !digitAt) || (!digitBefore && digitAt && pa[m - 1] != QLatin1Char(' '))) {
+                i = m;
+                break;
+            }
+        }
+        qsizetype j = i;
         while (i < na && j < nb) {
             qsizetype spacesA = 0;
             qsizetype spacesB = 0;

@@ -160,6 +160,17 @@ double TiffDpi(double value, int unit)
     return unit == 2 ? value : unit == 3 ? value * 2.54 : 0;
 }
 
+// Whether FF D9 stands anywhere in `tail`; looked for from the end, where it nearly always is.
+bool holdsEndMarker(const QByteArray& tail)
+{
+    const char* const p = tail.constData();
+    for (qsizetype k = tail.size() - 2; k >= 0; --k) {
+        if (uchar(p[k]) == 0xFF && uchar(p[k + 1]) == 0xD9)
+            return true;
+    }
+    return false;
+}
+
 ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
 {
     qint64 at = 2;
@@ -222,7 +233,7 @@ ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
     // so the pair FF D9 near the end is the end marker.
     const qint64 tailStart = qMax(at, bytes.size() - kJpegTailBytes);
     QByteArray tail;
-    if (!bytes.read(tailStart, bytes.size() - tailStart, &tail) || !tail.contains("\xFF\xD9"))
+    if (!bytes.read(tailStart, bytes.size() - tailStart, &tail) || !holdsEndMarker(tail))
         return damaged(h, QStringLiteral("файл JPEG обрезан: нет конца изображения"));
     h.status = ScanHeader::Ok;
     return h;
@@ -351,15 +362,20 @@ bool ScanBytes::read(qint64 offset, qint64 len, QByteArray* out)
 {
     if (offset < 0 || len < 0 || offset + len > m_size)
         return false;
+    const char* from;
     if (offset + len <= m_head.size()) {
-        *out = m_head.mid(int(offset), int(len));
-        return true;
+        from = m_head.constData() + offset;
+    } else {
+        if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
+            if (!fill(offset, len))
+                return false;
+        }
+        from = m_window.constData() + (offset - m_windowAt);
     }
-    if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
-        if (!fill(offset, len))
-            return false;
-    }
-    *out = m_window.mid(int(offset - m_windowAt), int(len));
+    // into the caller's buffer: a buffer used again for the next field needs no new allocation
+    out->resize(int(len));
+    if (len > 0)
+        std::memcpy(out->data(), from, size_t(len));
     return true;
 }
 
