@@ -320,14 +320,14 @@ ScanBytes::ScanBytes(ScanFile& file, qint64 size) : m_file(file), m_size(size)
 {
 }
 
-bool ScanBytes::readHead()
+bool ScanBytes::readHead(qint64 headBytes)
 {
     if (m_size < 0)
         m_size = m_file.size();
     for (int attempt = 0; attempt < 2 && m_size >= 0; ++attempt) {
         // A small file is read whole, one byte more to see that it has not grown since it was
         // listed; a changed file is measured again.
-        const qint64 want = m_size <= WholeBytes ? m_size + 1 : HeadBytes;
+        const qint64 want = m_size <= WholeBytes ? m_size + 1 : headBytes;
         m_head.resize(int(want));
         const qint64 got = m_file.readAt(0, m_head.data(), want);
         if (got < 0) {
