@@ -24,8 +24,17 @@ QString PartFileName(const QString& target)
     return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;
 }
 
+FolderSyncHook FolderSyncTestHook = nullptr;
+
 namespace {
 thread_local FolderSyncBatch* CurrentBatch = nullptr;
+
+void syncFolder(const QString& folder)
+{
+    if (FolderSyncTestHook)
+        FolderSyncTestHook(folder);
+    PlatformSyncFolder(folder);
+}
 } // namespace
 
 FolderSyncBatch::FolderSyncBatch() : m_outer(CurrentBatch)
@@ -42,7 +51,7 @@ FolderSyncBatch::~FolderSyncBatch()
 void FolderSyncBatch::finish()
 {
     for (const QString& folder : m_folders)
-        PlatformSyncFolder(folder);
+        syncFolder(folder);
     m_folders.clear();
 }
 
@@ -95,7 +104,7 @@ bool commitThroughPart(const QString& target, bool replace,
     }
     const QString folder = QFileInfo(target).path();
     if (!deferSync || !DeferFolderSync(folder))
-        PlatformSyncFolder(folder);
+        syncFolder(folder);
     return true;
 }
 
