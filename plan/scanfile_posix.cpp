@@ -28,6 +28,8 @@ bool ScanFolder::isOpen() const
     return m_fd >= 0;
 }
 
+ScanOpenHook ScanOpenTestHook = nullptr;
+
 ScanFile::ScanFile() = default;
 
 ScanFile::~ScanFile()
@@ -38,6 +40,8 @@ ScanFile::~ScanFile()
 bool ScanFile::open(const ScanFolder* folder, const QString& name)
 {
     close();
+    if (ScanOpenTestHook)
+        ScanOpenTestHook(name);
     // An ASCII name is its own bytes in every encoding: written out here without a conversion.
     char ascii[256];
     const char* path = ascii;
