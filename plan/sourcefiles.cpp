@@ -148,6 +148,9 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
             continue;
         seen.insert(key);
         const QString prefix = folder.isEmpty() ? QString() : folder + QDir::separator();
+        entries.reserve(entries.size() + items.size());
+        if (info)
+            info->reserve(info->size() + items.size());
         for (const FolderEntry& item : items) {
             if (item.type == FolderEntry::Folder || !matches(item.name))
                 continue;
