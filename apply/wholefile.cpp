@@ -25,8 +25,17 @@ QString PartFileName(const QString& target)
     return folder.endsWith(QLatin1Char('/')) ? folder + file : folder + QLatin1Char('/') + file;
 }
 
+FolderSyncHook FolderSyncTestHook = nullptr;
+
 namespace {
 thread_local FolderSyncBatch* CurrentBatch = nullptr;
+
+void syncFolder(const QString& folder)
+{
+    if (FolderSyncTestHook)
+        FolderSyncTestHook(folder);
+    PlatformSyncFolder(folder);
+}
 } // namespace
 
 FolderSyncBatch::FolderSyncBatch() : m_outer(CurrentBatch)
@@ -43,7 +52,7 @@ FolderSyncBatch::~FolderSyncBatch()
 void FolderSyncBatch::finish()
 {
     for (const QString& folder : m_folders)
-        PlatformSyncFolder(folder);
+        syncFolder(folder);
     m_folders.clear();
 }
 
@@ -96,7 +105,7 @@ bool commitThroughPart(const QString& target, bool replace,
     }
     const QString folder = QFileInfo(target).path();
     if (!deferSync || !DeferFolderSync(folder))
-        PlatformSyncFolder(folder);
+        syncFolder(folder);
     return true;
 }
 

@@ -42,6 +42,10 @@ bool CopyWholeFileThrough(const QString& source, const QString& target, bool rep
                           const std::function<void(const char* data, qint64 size)>& sink,
                           QString* error = nullptr);
 
+// For tests only: called with the folder each time a whole-file write syncs it, just before.
+using FolderSyncHook = void (*)(const QString& folder);
+extern FolderSyncHook FolderSyncTestHook;
+
 // While one is alive on this thread, a copy whose source stays (`flush` false) leaves the sync of
 // its folder to the batch: each folder is synced once when the batch finishes, not after every
 // file. A copy that is flushed because its source is removed next still syncs its folder at once.

@@ -6,7 +6,9 @@
 Each row times foliant-cli (A) and its baseline (B) as whole processes, in turn (A B A B ...),
 on the same files made afresh before every run, and prints A/B pair by pair as min, median and
 max over RUNS pairs (default 5) after one pair that is not counted. Only the ratios mean
-something: the machine may be shared, so the load is printed before and after.
+something: the machine may be shared, so the load is printed before and after. The window row
+is timed inside window_prepare (the press in an offscreen window against the whole foliant-cli
+process), when that program is built.
 """
 
 import os
@@ -179,6 +181,26 @@ def main():
         row("copy, 200 x 1 MB scans  vs cp -p", "<= 1.15", [cli, "rename", "--yes", "withcopy=1"] + unit,
             ["sh", "-c", "mkdir OUT && cp -p FRONT/* OUT/"], copies, runs, scans_in_front(copies, big),
             all_moved(copies, 200))
+
+        # Prepare pressed in the window, its scans checked and their lines flagged (one scan in ten
+        # empty), against foliant-cli prepare in the same folder; timed by the window's own program.
+        flagged = os.path.join(work, "flagged")
+        fresh(os.path.join(flagged, "FRONT"))
+        for n in range(1, SCANS + 1):
+            data = b"" if n % 10 == 0 else jpeg(sizes[n - 1], b"scan %d" % n)
+            write(os.path.join(flagged, "FRONT", f"IMG_{n}.JPG"), data)
+        window = os.path.join(bin_dir, "window_prepare")
+        if os.path.exists(window):
+            done = subprocess.run([window, str(runs + 1), cli] + unit, cwd=flagged, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                  env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+            pairs = [tuple(float(x) for x in line.split()) for line in done.stdout.splitlines()][1:]
+            if done.returncode != 0 or len(pairs) < runs:
+                sys.exit(f"window_prepare failed (exit {done.returncode})")
+            ratios = [a / b for a, b in pairs]
+            print(f"{'window Prepare, 500 of 5,000 flagged  vs cli':<44} "
+                  f"{statistics.median(a for a, _ in pairs):8.1f} ms {statistics.median(b for _, b in pairs):8.1f} ms"
+                  f"   {min(ratios):5.2f} {statistics.median(ratios):5.2f} {max(ratios):5.2f}   -", flush=True)
 
         lists = os.path.join(work, "lists")
         fresh(os.path.join(lists, "FRONT"))

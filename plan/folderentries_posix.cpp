@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,15 @@ QString shownBytes(const QByteArray& raw)
     return shown;
 }
 
+bool isAscii(const char* name)
+{
+    for (; *name; ++name) {
+        if (static_cast<unsigned char>(*name) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
@@ -37,15 +47,21 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
         return false;
     const int fd = ::dirfd(dir);
     while (const dirent* item = ::readdir(dir)) {
-        const QByteArray raw(item->d_name);
-        if (raw == "." || raw == "..")
+        const char* const raw = item->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
             continue;
         FolderEntry entry;
-        entry.name = QFile::decodeName(raw);
-        entry.validName = QFile::encodeName(entry.name) == raw;
-        entry.shownName = entry.validName ? entry.name : shownBytes(raw);
+        if (isAscii(raw)) {
+            // ASCII reads the same in every encoding: no round trip needed to know it is text
+            entry.name = QString::fromLatin1(raw);
+        } else {
+            const QByteArray bytes(raw);
+            entry.name = QFile::decodeName(bytes);
+            entry.validName = QFile::encodeName(entry.name) == bytes;
+        }
+        entry.shownName = entry.validName ? entry.name : shownBytes(QByteArray(raw));
         struct stat st;
-        if (::fstatat(fd, raw.constData(), &st, 0) != 0) {
+        if (::fstatat(fd, raw, &st, 0) != 0) {
             entry.type = FolderEntry::Unreadable;
         } else if (S_ISREG(st.st_mode)) {
             entry.type = FolderEntry::Regular;

@@ -40,8 +40,8 @@ static int utf8Length(const QString& text)
 static int compareNumbers(QStringView a, QStringView b)
 {
     auto strip = [](QStringView s) {
-        int z = 0;
-        while (z < s.size() - 1 && s.at(z) == QLatin1Char('0'))
+        qsizetype z = 0;
+        while (z < s.size() - 1 && s[z] == QLatin1Char('0'))
             ++z;
         return s.mid(z);
     };
@@ -49,53 +49,76 @@ static int compareNumbers(QStringView a, QStringView b)
     const QStringView y = strip(b);
     if (x.size() != y.size())
         return x.size() < y.size() ? -1 : 1;
-    const int c = x.compare(y);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    for (qsizetype k = 0; k < x.size(); ++k) {
+        if (x[k] != y[k])
+            return x[k].unicode() < y[k].unicode() ? -1 : 1;
+    }
+    return 0;
 }
 
 int NaturalCompare(const QString& a, const QString& b, const QCollator& collator)
 {
     if (!a.isEmpty() && !b.isEmpty()) {
-        int i = 0;
-        int j = 0;
-        while (i < a.size() && j < b.size()) {
-            int spacesA = 0;
-            int spacesB = 0;
-            while (i < a.size() && a.at(i) == QLatin1Char(' ')) {
+        const QChar* const pa = a.constData();
+        const QChar* const pb = b.constData();
+        const qsizetype na = a.size();
+        const qsizetype nb = b.size();
+        // A shared beginning compares equal run by run: start at the last run boundary inside it
+        // that begins a run in both strings (after a digit run, or a digit run after a character
+        // that is neither a space nor a digit; both strings agree on digits there), so the runs before it are not walked again.
+        qsizetype shared = 0;
+        const qsizetype shorter = std::min(na, nb);
+        while (shared < shorter && pa[shared] == pb[shared])
+            ++shared;
+        qsizetype i = 0;
+        for (qsizetype m = std::min(shared, shorter - 1); m >= 1; --m) {
+            const bool digitBefore = isDigit(pa[m - 1]);
+            const bool digitAt = isDigit(pa[m]);
+            if (digitAt != isDigit(pb[m]))
+                continue; // only where the two differ: a run may end here in one and not the other
+            if ((digitBefore && !digitAt) || (!digitBefore && digitAt && pa[m - 1] != QLatin1Char(' '))) {
+                i = m;
+                break;
+            }
+        }
+        qsizetype j = i;
+        while (i < na && j < nb) {
+            qsizetype spacesA = 0;
+            qsizetype spacesB = 0;
+            while (i < na && pa[i] == QLatin1Char(' ')) {
                 ++i;
                 ++spacesA;
             }
-            while (j < b.size() && b.at(j) == QLatin1Char(' ')) {
+            while (j < nb && pb[j] == QLatin1Char(' ')) {
                 ++j;
                 ++spacesB;
             }
-            if (i < a.size() && j < b.size() && isDigit(a.at(i)) && isDigit(b.at(j))) {
-                const int startA = i;
-                const int startB = j;
-                while (i < a.size() && isDigit(a.at(i)))
+            if (i < na && j < nb && isDigit(pa[i]) && isDigit(pb[j])) {
+                const qsizetype startA = i;
+                const qsizetype startB = j;
+                while (i < na && isDigit(pa[i]))
                     ++i;
-                while (j < b.size() && isDigit(b.at(j)))
+                while (j < nb && isDigit(pb[j]))
                     ++j;
-                const int byValue = compareNumbers(QStringView(a).mid(startA, i - startA),
-                                                   QStringView(b).mid(startB, j - startB));
+                const int byValue = compareNumbers(QStringView(pa + startA, i - startA),
+                                                   QStringView(pb + startB, j - startB));
                 if (byValue != 0)
                     return byValue;
-                const int countA = spacesA + (i - startA);
-                const int countB = spacesB + (j - startB);
+                const qsizetype countA = spacesA + (i - startA);
+                const qsizetype countB = spacesB + (j - startB);
                 if (countA != countB)
                     return countA < countB ? -1 : 1;
                 continue;
             }
-            int endA = i;
-            int endB = j;
-            while (endA < a.size() && !isDigit(a.at(endA)))
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < na && !isDigit(pa[endA]))
                 ++endA;
-            while (endB < b.size() && !isDigit(b.at(endB)))
+            while (endB < nb && !isDigit(pb[endB]))
                 ++endB;
-            const QStringView runA = QStringView(a).mid(i, endA - i);
-            const QStringView runB = QStringView(b).mid(j, endB - j);
-            if (runA != runB) {
-                const int c = collator.compare(runA, runB);
+            const qsizetype runLength = endA - i;
+            if (runLength != endB - j || !std::equal(pa + i, pa + endA, pb + j)) {
+                const int c = collator.compare(QStringView(pa + i, runLength), QStringView(pb + j, endB - j));
                 if (c != 0)
                     return c < 0 ? -1 : 1;
             }

@@ -314,7 +314,7 @@ Findings CheckScans(const Plan& plan, const QString& ext)
             h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
         } else {
             ScanBytes bytes(file, entry.size);
-            if (!bytes.readHead()) {
+            if (!bytes.readHead(expected == ScanHeader::Tiff ? ScanBytes::TiffHeadBytes : ScanBytes::HeadBytes)) {
                 h.status = ScanHeader::Unreadable;
                 h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
             } else {
@@ -336,6 +336,8 @@ Findings CheckScans(const Plan& plan, const QString& ext)
             file.close();
         }
         readable[i] = h.status == ScanHeader::Ok;
+        if (h.status == ScanHeader::Ok)
+            continue;
         const QString shown = Shown(entry.source);
         switch (h.status) {
         case ScanHeader::Ok:

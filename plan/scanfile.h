@@ -24,6 +24,10 @@ private:
     QString m_path;
 };
 
+// For tests only: called with the name given to ScanFile::open each time a scan is opened.
+using ScanOpenHook = void (*)(const QString& name);
+extern ScanOpenHook ScanOpenTestHook;
+
 // One file opened for reading.
 class ScanFile {
 public:

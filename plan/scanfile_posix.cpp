@@ -28,6 +28,8 @@ bool ScanFolder::isOpen() const
     return m_fd >= 0;
 }
 
+ScanOpenHook ScanOpenTestHook = nullptr;
+
 ScanFile::ScanFile() = default;
 
 ScanFile::~ScanFile()
@@ -38,10 +40,26 @@ ScanFile::~ScanFile()
 bool ScanFile::open(const ScanFolder* folder, const QString& name)
 {
     close();
-    const QByteArray encoded = QFile::encodeName(name);
+    if (ScanOpenTestHook)
+        ScanOpenTestHook(name);
+    // An ASCII name is its own bytes in every encoding: written out here without a conversion.
+    char ascii[256];
+    const char* path = ascii;
+    QByteArray encoded;
+    bool plain = name.size() < qsizetype(sizeof ascii);
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const ushort u = name.at(i).unicode();
+        plain = u != 0 && u < 0x80;
+        ascii[i] = char(u);
+    }
+    if (plain) {
+        ascii[name.size()] = '\0';
+    } else {
+        encoded = QFile::encodeName(name);
+        path = encoded.constData();
+    }
     do {
-        m_fd = folder ? ::openat(folder->m_fd, encoded.constData(), O_RDONLY | O_CLOEXEC)
-                      : ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        m_fd = folder ? ::openat(folder->m_fd, path, O_RDONLY | O_CLOEXEC) : ::open(path, O_RDONLY | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         m_error = qt_error_string(errno);

@@ -15,6 +15,8 @@ bool ScanFolder::isOpen() const
     return true;
 }
 
+ScanOpenHook ScanOpenTestHook = nullptr;
+
 ScanFile::ScanFile() = default;
 
 ScanFile::~ScanFile() = default;
@@ -22,6 +24,8 @@ ScanFile::~ScanFile() = default;
 bool ScanFile::open(const ScanFolder* folder, const QString& name)
 {
     close();
+    if (ScanOpenTestHook)
+        ScanOpenTestHook(name);
     const QString path = !folder || folder->m_path.isEmpty() ? name : folder->m_path + QLatin1Char('/') + name;
     m_file = std::make_unique<QFile>(path);
     if (!m_file->open(QIODevice::ReadOnly)) {

@@ -99,30 +99,37 @@ bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffField
         }
     };
     // Whole numbers of an entry (SHORT or LONG), at most `limit` of them.
+    QByteArray data; // the values that do not fit in their entry
     auto numbers = [&](const char* entry, int limit, QVector<quint32>* out) {
         const int type = e.u16(entry + 2);
         const quint32 n = e.u32(entry + 4);
         const int size = typeSize(type);
         if ((type != 3 && type != 4) || n == 0 || n > quint32(limit))
             return false;
-        QByteArray data;
-        if (qint64(n) * size <= 4) {
-            data = QByteArray(entry + 8, 4);
-        } else {
+        const char* from = entry + 8;
+        if (qint64(n) * size > 4) {
             const quint32 at = e.u32(entry + 8);
             if (qint64(at) + qint64(n) * size > tiffSize || !bytes.read(base + at, qint64(n) * size, &data))
                 return false;
+            from = data.constData();
         }
         out->resize(int(n));
         for (quint32 i = 0; i < n; ++i)
-            (*out)[int(i)] = type == 3 ? e.u16(data.constData() + i * 2) : e.u32(data.constData() + i * 4);
+            (*out)[int(i)] = type == 3 ? e.u16(from + i * 2) : e.u32(from + i * 4);
+        return true;
+    };
+    // The one whole number of an entry (SHORT or LONG), which stands in the entry itself.
+    auto single = [&](const char* entry, quint32* value) {
+        const int type = e.u16(entry + 2);
+        if ((type != 3 && type != 4) || e.u32(entry + 4) != 1)
+            return false;
+        *value = type == 3 ? e.u16(entry + 8) : e.u32(entry + 8);
         return true;
     };
     auto rational = [&](const char* entry) {
         if (e.u16(entry + 2) != 5)
             return 0.0;
         const quint32 at = e.u32(entry + 8);
-        QByteArray data;
         if (qint64(at) + 8 > tiffSize || !bytes.read(base + at, 8, &data))
             return 0.0;
         const quint32 den = e.u32(data.constData() + 4);
@@ -132,14 +139,14 @@ bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffField
     QVector<quint32> offsets, lengths;
     for (int i = 0; i < count; ++i) {
         const char* entry = entries.constData() + i * 12;
-        QVector<quint32> v;
+        quint32 v = 0;
         switch (e.u16(entry)) {
-        case 256: if (numbers(entry, 1, &v)) f->width = v[0]; break;
-        case 257: if (numbers(entry, 1, &v)) f->height = v[0]; break;
-        case 274: if (numbers(entry, 1, &v)) f->orientation = int(v[0]); break;
+        case 256: if (single(entry, &v)) f->width = v; break;
+        case 257: if (single(entry, &v)) f->height = v; break;
+        case 274: if (single(entry, &v)) f->orientation = int(v); break;
         case 282: f->xres = rational(entry); break;
         case 283: f->yres = rational(entry); break;
-        case 296: if (numbers(entry, 1, &v)) f->resUnit = int(v[0]); break;
+        case 296: if (single(entry, &v)) f->resUnit = int(v); break;
         case 273: case 324: numbers(entry, 1 << 20, &offsets); break;
         case 279: case 325: numbers(entry, 1 << 20, &lengths); break;
         default: break;
@@ -158,6 +165,17 @@ bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffField
 double TiffDpi(double value, int unit)
 {
     return unit == 2 ? value : unit == 3 ? value * 2.54 : 0;
+}
+
+// Whether FF D9 stands anywhere in `tail`; looked for from the end, where it nearly always is.
+bool holdsEndMarker(const QByteArray& tail)
+{
+    const char* const p = tail.constData();
+    for (qsizetype k = tail.size() - 2; k >= 0; --k) {
+        if (uchar(p[k]) == 0xFF && uchar(p[k + 1]) == 0xD9)
+            return true;
+    }
+    return false;
 }
 
 ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
@@ -222,7 +240,7 @@ ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
     // so the pair FF D9 near the end is the end marker.
     const qint64 tailStart = qMax(at, bytes.size() - kJpegTailBytes);
     QByteArray tail;
-    if (!bytes.read(tailStart, bytes.size() - tailStart, &tail) || !tail.contains("\xFF\xD9"))
+    if (!bytes.read(tailStart, bytes.size() - tailStart, &tail) || !holdsEndMarker(tail))
         return damaged(h, QStringLiteral("файл JPEG обрезан: нет конца изображения"));
     h.status = ScanHeader::Ok;
     return h;
@@ -309,14 +327,14 @@ ScanBytes::ScanBytes(ScanFile& file, qint64 size) : m_file(file), m_size(size)
 {
 }
 
-bool ScanBytes::readHead()
+bool ScanBytes::readHead(qint64 headBytes)
 {
     if (m_size < 0)
         m_size = m_file.size();
     for (int attempt = 0; attempt < 2 && m_size >= 0; ++attempt) {
         // A small file is read whole, one byte more to see that it has not grown since it was
         // listed; a changed file is measured again.
-        const qint64 want = m_size <= WholeBytes ? m_size + 1 : HeadBytes;
+        const qint64 want = m_size <= WholeBytes ? m_size + 1 : headBytes;
         m_head.resize(int(want));
         const qint64 got = m_file.readAt(0, m_head.data(), want);
         if (got < 0) {
@@ -351,15 +369,20 @@ bool ScanBytes::read(qint64 offset, qint64 len, QByteArray* out)
 {
     if (offset < 0 || len < 0 || offset + len > m_size)
         return false;
+    const char* from;
     if (offset + len <= m_head.size()) {
-        *out = m_head.mid(int(offset), int(len));
-        return true;
+        from = m_head.constData() + offset;
+    } else {
+        if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
+            if (!fill(offset, len))
+                return false;
+        }
+        from = m_window.constData() + (offset - m_windowAt);
     }
-    if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
-        if (!fill(offset, len))
-            return false;
-    }
-    *out = m_window.mid(int(offset - m_windowAt), int(len));
+    // into the caller's buffer: a buffer used again for the next field needs no new allocation
+    out->resize(int(len));
+    if (len > 0)
+        std::memcpy(out->data(), from, size_t(len));
     return true;
 }
 

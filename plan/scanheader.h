@@ -51,11 +51,14 @@ public:
     // Of a larger file, the head: the markers of nearly every JPEG and the first directory of
     // nearly every TIFF lie within it.
     static constexpr qint64 HeadBytes = 16 * 1024;
+    // A TIFF keeps little before its image data: its header, and mostly its first directory.
+    static constexpr qint64 TiffHeadBytes = 4 * 1024;
 
     // `size` as the listing gave it (-1: unknown, asked of the file).
     ScanBytes(ScanFile& file, qint64 size);
-    // Reads the head; false when the file cannot be read (error() says why).
-    bool readHead();
+    // Reads the head (`headBytes` of a file larger than WholeBytes); false when the file cannot
+    // be read (error() says why).
+    bool readHead(qint64 headBytes = HeadBytes);
     QString error() const { return m_error; }
     qint64 size() const { return m_size; }
     const QByteArray& head() const { return m_head; }

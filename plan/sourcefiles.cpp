@@ -55,6 +55,44 @@ QString folderKey(const QString& folder)
     return key;
 }
 
+// "*" followed by letters, digits, dots, "_" or "-" only.
+bool isPlainEnding(const QString& mask)
+{
+    if (mask.size() < 2 || mask.at(0) != QLatin1Char('*'))
+        return false;
+    for (int i = 1; i < mask.size(); ++i) {
+        const ushort u = mask.at(i).unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
+                           || u == '_' || u == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// Whether `name` ends with the ASCII `ending`, letters in either case. A name with a character
+// beyond ASCII where the ending would be is left to the wildcard expression's own rules, which
+// know letters such as the Kelvin sign that fold to ASCII ones.
+int endingMatch(const QString& name, const QString& ending)
+{
+    if (name.size() < ending.size())
+        return 0;
+    const QChar* tail = name.constData() + (name.size() - ending.size());
+    for (int i = 0; i < ending.size(); ++i) {
+        ushort a = tail[i].unicode();
+        if (a >= 0x80)
+            return -1;
+        ushort b = ending.at(i).unicode();
+        if (a >= 'A' && a <= 'Z')
+            a = ushort(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = ushort(b - 'A' + 'a');
+        if (a != b)
+            return 0;
+    }
+    return 1;
+}
+
 QString refused(const QString& folder, const QString& name, const QString& why)
 {
     const QString path = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
@@ -68,13 +106,22 @@ QString refused(const QString& folder, const QString& name, const QString& why)
 QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QString, SourceFileInfo>* info,
                             QString* problem)
 {
-    QVector<QRegularExpression> masks;
-    for (const QString& mask : (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        masks.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
-                                        QRegularExpression::CaseInsensitiveOption));
+    // A mask "*" + a plain ASCII ending (the usual "*.JPG") is an ending compared without regard to
+    // case; any other mask goes through a wildcard expression.
+    struct Mask {
+        QRegularExpression expression;
+        QString ending; // empty when the mask is not "*" + a plain ending
+    };
+    QVector<Mask> masks;
+    for (const QString& mask : (QStringLiteral("*.") + ext).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        masks.append(Mask{QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                                             QRegularExpression::CaseInsensitiveOption),
+                          isPlainEnding(mask) ? mask.mid(1) : QString()});
+    }
     const auto matches = [&masks](const QString& name) {
-        for (const QRegularExpression& mask : masks) {
-            if (mask.match(name).hasMatch())
+        for (const Mask& mask : masks) {
+            const int byEnding = mask.ending.isEmpty() ? -1 : endingMatch(name, mask.ending);
+            if (byEnding == 1 || (byEnding < 0 && mask.expression.match(name).hasMatch()))
                 return true;
         }
         return false;
@@ -101,6 +148,9 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
             continue;
         seen.insert(key);
         const QString prefix = folder.isEmpty() ? QString() : folder + QDir::separator();
+        entries.reserve(entries.size() + items.size());
+        if (info)
+            info->reserve(info->size() + items.size());
         for (const FolderEntry& item : items) {
             if (item.type == FolderEntry::Folder || !matches(item.name))
                 continue;

@@ -6,6 +6,7 @@
 
 #include "plan/findings.h"
 #include "plan/prepare.h"
+#include "plan/scanfile.h"
 #include "plan/scanheader.h"
 
 #include <QtTest>
@@ -140,6 +141,8 @@ private slots:
     void duplicates_data();
     void duplicates();
     void sizesFromTheListing();
+    void uniqueSizesNotReadAgain_data();
+    void uniqueSizesNotReadAgain();
 };
 
 void TestChecks::units_data()
@@ -440,6 +443,58 @@ void TestChecks::sizesFromTheListing()
     QCOMPARE(findings.at(0).entry, 0);
     QCOMPARE(int(findings.at(1).kind), int(Finding::NotAnImage));
     QCOMPARE(findings.at(1).entry, 1);
+}
+
+namespace {
+QStringList OpenedScans;
+void NoteOpen(const QString& name)
+{
+    OpenedScans.append(QFileInfo(name).fileName());
+}
+} // namespace
+
+void TestChecks::uniqueSizesNotReadAgain_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("files");
+    QTest::addColumn<QVector<int>>("opens"); // of each file, numbered from 1
+
+    const qint64 small = 20000;
+    const qint64 large = 300000;
+    // One tag: the heads agree, only the sizes tell the files apart.
+    QTest::newRow("all sizes unique") << QVector<QByteArray>{ScanBytesOf(1, large), ScanBytesOf(1, large + 1),
+                                                             ScanBytesOf(1, small), ScanBytesOf(1, small + 1)}
+                                      << QVector<int>{1, 1, 1, 1};
+    QTest::newRow("one shared size among unique ones")
+        << QVector<QByteArray>{ScanBytesOf(1, large), ScanBytesOf(1, large, 150000), ScanBytesOf(1, large + 1),
+                               ScanBytesOf(1, small)}
+        << QVector<int>{2, 2, 1, 1};
+}
+
+// A file whose size no other file has is opened once, for its header, and never read again to
+// look for copies of it.
+void TestChecks::uniqueSizesNotReadAgain()
+{
+    QFETCH(QVector<QByteArray>, files);
+    QFETCH(QVector<int>, opens);
+
+    WorkingFolder work;
+    QDir().mkpath(QStringLiteral("FRONT"));
+    for (int i = 0; i < files.size(); ++i) {
+        QFile file(QStringLiteral("FRONT/IMG_%1.JPG").arg(i + 1));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(files.at(i)), qint64(files.at(i).size()));
+    }
+    const Plan plan = Prepare(UnitFields(QStringLiteral("JPG"), {})).plan;
+    QCOMPARE(int(plan.entries.size()), int(files.size()));
+    OpenedScans.clear();
+    ScanOpenTestHook = &NoteOpen;
+    const Findings findings = CheckScans(plan, QStringLiteral("JPG"));
+    ScanOpenTestHook = nullptr;
+    QVERIFY(findings.isEmpty());
+    QVector<int> counted;
+    for (int i = 1; i <= files.size(); ++i)
+        counted.append(int(OpenedScans.count(QStringLiteral("IMG_%1.JPG").arg(i))));
+    QCOMPARE(counted, opens);
 }
 
 QTEST_GUILESS_MAIN(TestChecks)

@@ -4,6 +4,7 @@
 
 #include "apply/backup.h"
 #include "apply/fileops.h"
+#include "apply/journal.h"
 #include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "apply/wholefile.h"
@@ -150,6 +151,36 @@ QString CopyLog::source;
 QString CopyLog::intruder;
 bool CopyLog::shorten = false;
 
+// Each folder sync of the whole-file writes, with what was on the disk just before it.
+struct SyncLog {
+    static QStringList folders;
+    static QList<int> copiesThere;   // files in the synced folder
+    static QList<bool> journalEnded; // the journal already held its closing record
+    static QString source;           // a move's source: whether it was still there
+    static QList<bool> sourceThere;
+    static void hook(const QString& folder)
+    {
+        folders << QDir::cleanPath(folder);
+        copiesThere << int(QDir(folder).entryList(QDir::Files).size());
+        Journal journal;
+        journalEnded << (ReadJournal(JournalFileName(), &journal) && journal.end != Journal::End::None);
+        sourceThere << (!source.isEmpty() && QFileInfo::exists(source));
+    }
+    static void reset()
+    {
+        folders.clear();
+        copiesThere.clear();
+        journalEnded.clear();
+        source.clear();
+        sourceThere.clear();
+    }
+};
+QStringList SyncLog::folders;
+QList<int> SyncLog::copiesThere;
+QList<bool> SyncLog::journalEnded;
+QString SyncLog::source;
+QList<bool> SyncLog::sourceThere;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -161,6 +192,57 @@ private slots:
     {
         PlatformCopyTestHook = nullptr;
         CopyLog::reset();
+        FolderSyncTestHook = nullptr;
+        SyncLog::reset();
+    }
+
+    // Copies that keep their sources leave the sync of the unit's folder to the end of the batch:
+    // one sync after the last copy, before the journal is closed.
+    void copiesSyncTheUnitFolderOnce()
+    {
+        WorkingFolder work;
+        const int count = 6;
+        work.addScans(count);
+        QStringList lines;
+        for (int i = 1; i <= count; ++i)
+            lines << QStringLiteral("FRONT/IMG_%1.JPG <=> ДЕЛО_%1.JPG").arg(i);
+        const QString stem = QStringLiteral("ДЕЛО");
+        FolderSyncTestHook = &SyncLog::hook;
+        const RenameResult result = RenamePlan(PlanFromLines(lines), stem, false, [] { return true; });
+        FolderSyncTestHook = nullptr;
+        QCOMPARE(result.kind, RenameResult::Succeeded);
+        QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), count); // copies: sources stay
+        QCOMPARE(SyncLog::folders, QStringList{QDir::cleanPath(OutputFolder(stem))});
+        QCOMPARE(SyncLog::copiesThere, QList<int>{count});
+        QCOMPARE(SyncLog::journalEnded, QList<bool>{false});
+    }
+
+    // A copy whose source is removed next is synced with its folder at once, batch or not: the
+    // source goes only after its copy and the copy's name are on the disk.
+    void movedCopySyncsAtOnceInABatch()
+    {
+#ifdef Q_OS_LINUX
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        SmallTmpfs there(here.filePath(QStringLiteral("there")), QStringLiteral("size=8m"));
+        if (!there.mounted)
+            QSKIP("cannot mount a tmpfs here (needs root)");
+        const QString source = there.path + QStringLiteral("/IMG_1.JPG");
+        const QString target = here.filePath(QStringLiteral("ДЕЛО_0001_1.JPG"));
+        QVERIFY(writeFile(source, QByteArray(70000, 'm')));
+        SyncLog::source = source;
+        FolderSyncTestHook = &SyncLog::hook;
+        {
+            FolderSyncBatch batch;
+            QVERIFY(MoveFileNoReplace(source, target));
+            QCOMPARE(SyncLog::folders, QStringList{QDir::cleanPath(here.path())});
+        }
+        FolderSyncTestHook = nullptr;
+        QCOMPARE(SyncLog::sourceThere, QList<bool>{true});
+        QVERIFY(!QFileInfo::exists(source));
+#else
+        QSKIP("needs a Linux tmpfs");
+#endif
     }
 
     void failedWritesKeepTheOldFile_data()

@@ -72,6 +72,10 @@ void TestPlan::naturalCompare_data()
     QTest::newRow("spaces before numbers") << "Scan 2.JPG" << "Scan 10.JPG" << -1;
     QTest::newRow("space counts in a numeric tie") << "x7" << "x 7" << -1;
     QTest::newRow("prefix first") << "IMG_" << "IMG_1" << -1;
+    QTest::newRow("shared beginning inside a number") << "IMG_12.JPG" << "IMG_1.JPG" << 1;
+    QTest::newRow("shared number, then spaces count") << "1 7" << "1  7" << -1;
+    QTest::newRow("shared number, then zeros count") << "a1b 07" << "a1b 7" << 1;
+    QTest::newRow("shared runs, then letters") << "x12y3b" << "x12y3a" << 1;
     QTest::newRow("identical") << "IMG_1.JPG" << "IMG_1.JPG" << 0;
     QTest::newRow("empty first") << "" << "a" << -1;
     QTest::newRow("both empty") << "" << "" << 0;
