@@ -212,9 +212,12 @@ private slots:
         FolderSyncTestHook = nullptr;
         QCOMPARE(result.kind, RenameResult::Succeeded);
         QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), count); // copies: sources stay
-        QCOMPARE(SyncLog::folders, QStringList{QDir::cleanPath(OutputFolder(stem))});
-        QCOMPARE(SyncLog::copiesThere, QList<int>{count});
-        QCOMPARE(SyncLog::journalEnded, QList<bool>{false});
+        // The working folder is synced too, for the journal's own writes; the unit's folder once.
+        const QString unit = QDir::cleanPath(OutputFolder(stem));
+        QCOMPARE(SyncLog::folders.count(unit), 1);
+        const int at = int(SyncLog::folders.indexOf(unit));
+        QCOMPARE(SyncLog::copiesThere.at(at), count);
+        QCOMPARE(SyncLog::journalEnded.at(at), false);
     }
 
     // A copy whose source is removed next is synced with its folder at once, batch or not: the
