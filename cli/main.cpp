@@ -423,6 +423,9 @@ int reportRename(const RenameResult& result, const QStringList& certificate)
     case RenameResult::JournalError:
         writeOut(stderr, result.journalError + QLatin1Char('\n'));
         return ExitNotice;
+    case RenameResult::Stopped: // foliant-cli asks for no stop; said all the same should it come
+        writeOut(stderr, QStringLiteral("Переименование остановлено; завершите его (resume) или отмените (undo).\n"));
+        return ExitNotice;
     case RenameResult::Failed:
         break;
     }

@@ -17,6 +17,17 @@ QString absoluteFolder(const QString& stem)
     return native(QDir::current().absoluteFilePath(OutputFolder(stem)));
 }
 
+// The files a run writes beside the scans, as the operator calls them.
+QStringList SheetsWritten(bool certificate, bool manifest)
+{
+    QStringList sheets;
+    if (certificate)
+        sheets << QStringLiteral("лист-заверитель");
+    if (manifest)
+        sheets << QStringLiteral("манифест SHA-256");
+    return sheets;
+}
+
 } // namespace
 
 QString ScansText(int count)
@@ -57,11 +68,7 @@ QString RenameQuestionText(const RenameWhat& what)
     else
         text += QStringLiteral("Будет перенесено: %1 из «%2» в папку «%3».")
                     .arg(ScansText(what.scans), native(what.source), native(what.folder));
-    QStringList sheets;
-    if (what.certificate)
-        sheets << QStringLiteral("лист-заверитель");
-    if (what.withSha)
-        sheets << QStringLiteral("манифест SHA-256");
+    const QStringList sheets = SheetsWritten(what.certificate, what.withSha);
     if (!sheets.isEmpty())
         text += QStringLiteral(" Рядом с ними будет записан %1.").arg(sheets.join(QStringLiteral(" и ")));
     if (what.warningCount > 0)
@@ -112,11 +119,7 @@ QString UnfinishedRunQuestion(const Journal& journal, int doneLines)
         text += QStringLiteral(" В прошлый раз не всё удалось.");
     text += QStringLiteral("\n\n«Завершить переименование» — ");
     text += copy ? QStringLiteral("докопировать остальные сканы") : QStringLiteral("перенести остальные сканы");
-    QStringList sheets;
-    if (journal.lzok)
-        sheets << QStringLiteral("лист-заверитель");
-    if (journal.withSha)
-        sheets << QStringLiteral("манифест SHA-256");
+    const QStringList sheets = SheetsWritten(journal.lzok, journal.withSha);
     if (!sheets.isEmpty())
         text += QStringLiteral(" и записать %1").arg(sheets.join(QStringLiteral(" и ")));
     text += QStringLiteral(" в папку «%1».").arg(absoluteFolder(journal.stem));
@@ -139,11 +142,7 @@ QString UndoRunQuestion(const Journal& journal)
         text += QStringLiteral("Сканы (%1) вернутся из папки «%2» на прежние места.")
                     .arg(journal.lines.size())
                     .arg(absoluteFolder(journal.stem));
-    QStringList sheets;
-    if (journal.lzok)
-        sheets << QStringLiteral("лист-заверитель");
-    if (journal.withSha)
-        sheets << QStringLiteral("манифест SHA-256");
+    const QStringList sheets = SheetsWritten(journal.lzok, journal.withSha);
     if (!sheets.isEmpty())
         text += QStringLiteral(" Будут удалены также %1 этого переименования.").arg(sheets.join(QStringLiteral(" и ")));
     return text;

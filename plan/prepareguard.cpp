@@ -37,19 +37,6 @@ bool isProgramFile(const QString& name)
     return name.startsWith(QStringLiteral("foliant-journal"), kNameCase);
 }
 
-// The canonical form of a folder, or its absolute path when it does not exist.
-QString folderKey(const QString& folder)
-{
-    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
-    QString key = info.canonicalFilePath();
-    if (key.isEmpty())
-        key = info.absoluteFilePath();
-#ifdef Q_OS_WIN
-    key = key.toCaseFolded();
-#endif
-    return key;
-}
-
 // Whether the program may add and remove entries of `folder`. On Windows the read-only attribute
 // of a folder means nothing (Explorer sets it on folders it customises) and rights are not looked
 // up here: there a refusal of the system is reported by Rename with its reason.
@@ -134,7 +121,7 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
     if (!unit.isEmpty())
         return unit;
 
-    const QString workingFolder = folderKey(QString());
+    const QString workingFolder = FolderKey(QString());
     QSet<QString> sourceFolders;
     for (const PlanEntry& entry : plan.entries) {
         const QFileInfo source(entry.source);
@@ -143,7 +130,7 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
                                           "а скан остался бы на старом месте. Положите вместо ссылки сам файл.")
                                .arg(shown(entry.source)));
         }
-        if (isProgramFile(source.fileName()) && folderKey(source.path()) == workingFolder) {
+        if (isProgramFile(source.fileName()) && FolderKey(source.path()) == workingFolder) {
             return refused(QStringLiteral("Файл «%1» — служебный файл программы (журнал переименования, настройки "
                                           "или замок рабочей папки), а не скан. Проверьте поля «Формат» и "
                                           "«Исходные файлы в папке».")

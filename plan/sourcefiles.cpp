@@ -42,19 +42,6 @@ QString ShownWithEscapes(const QString& text)
 
 namespace {
 
-// The same folder under another spelling ("FRONT", "./FRONT", a link to it) is one folder.
-QString folderKey(const QString& folder)
-{
-    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
-    QString key = info.canonicalFilePath();
-    if (key.isEmpty())
-        key = info.absoluteFilePath();
-#ifdef Q_OS_WIN
-    key = key.toCaseFolded();
-#endif
-    return key;
-}
-
 // "*" followed by letters, digits, dots, "_" or "-" only.
 bool isPlainEnding(const QString& mask)
 {
@@ -143,7 +130,7 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
         QVector<FolderEntry> items;
         if (!ReadFolderEntries(folder, &items))
             continue; // a folder that does not exist gives nothing
-        const QString key = folderKey(folder);
+        const QString key = FolderKey(folder);
         if (seen.contains(key))
             continue;
         seen.insert(key);
@@ -193,4 +180,16 @@ bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext
             return false;
     }
     return true;
+}
+
+QString FolderKey(const QString& folder)
+{
+    const QFileInfo info(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QString key = info.canonicalFilePath();
+    if (key.isEmpty())
+        key = info.absoluteFilePath();
+#ifdef Q_OS_WIN
+    key = key.toCaseFolded();
+#endif
+    return key;
 }

@@ -35,3 +35,7 @@ bool IsLineBreakingCharacter(QChar c);
 bool HoldsLineBreakingCharacter(const QString& text);
 // The text with those characters written as \xHH or \uHHHH, for a message.
 QString ShownWithEscapes(const QString& text);
+
+// One folder under any spelling ("FRONT", "./FRONT", a link to it; letter case on Windows) gives
+// one key: its canonical path, or its absolute path when it does not exist. "" is the working folder.
+QString FolderKey(const QString& folder);
