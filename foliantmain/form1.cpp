@@ -445,6 +445,19 @@ void TForm1::renamerClick()
     const bool copy = fields.withcopy;
     RenameOptions options;
     options.withSha = fields.withsha;
+    // A scan never gets a name from a plan that no longer matches the folder: when scans were
+    // added, removed or written since Prepare, nothing is renamed and the plan is made again.
+    // Otherwise what Prepare checked still holds and the scans are not read again.
+    const auto scansChanged = [this] {
+        if (!m_review->sourcesChanged())
+            return false;
+        ShowNotice(DialogCaption(), ScansChangedText(m_review->planFolder()), DialogKind::Information,
+                   DialogButtons::Ok);
+        creatorClick();
+        return true;
+    };
+    if (scansChanged())
+        return;
 
     // One question that says what is about to happen, warnings included.
     RenameWhat what;
@@ -458,6 +471,9 @@ void TForm1::renamerClick()
     if (AskYesNo(DialogCaption(), RenameQuestionText(what), DialogKind::Confirmation, DialogButtons::YesNo,
                  what.warningCount > 0 ? 600 : 520)
         != ResultYes)
+        return;
+    // The question may have stood open for a while.
+    if (scansChanged())
         return;
 
     // The files are processed off the window's thread; the outcome is told when they are done.

@@ -147,3 +147,11 @@ QString UndoRunQuestion(const Journal& journal)
         text += QStringLiteral(" Будут удалены также %1 этого переименования.").arg(sheets.join(QStringLiteral(" и ")));
     return text;
 }
+
+QString ScansChangedText(const QString& source)
+{
+    return QStringLiteral("Сканы в папке «%1» изменились после «Подготовить»: файлы добавлены, удалены или "
+                          "изменены.\n\nНичего не переименовано. План будет составлен заново: проверьте его и нажмите "
+                          "«Переименовать» ещё раз.")
+        .arg(QDir::toNativeSeparators(source));
+}

@@ -12,6 +12,10 @@ QString ScansText(int count);
 // After «из»: "1 скана", "3 сканов", "21 скана".
 QString OfScansText(int count);
 
+// Rename found the scans' folder changed since Prepare: nothing was renamed, the plan is to be
+// made again for the operator to look over.
+QString ScansChangedText(const QString& source);
+
 // What Rename is about to do, for its one question: the first line is «Вы хорошо подумали?»,
 // then the scans, move or copy, the source and output folders, the sheets it writes and the
 // warnings (`warnings` lists them, one a line, already shortened; empty when there are none).

@@ -5,9 +5,11 @@
 #include "foliantmain/plantable.h"
 #include "foliantmain/scanpreview.h"
 #include "plan/plan.h"
+#include "plan/sourcefiles.h"
 #include "sheets/sheetnames.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
@@ -63,9 +65,8 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
     // The plan leaves the view after Rename or New: the marks, the summary and the panel go too.
     connect(m_table, &QPlainTextEdit::textChanged, this, [this] {
         if (!havePlan() && m_checking) {
-            ++m_generation; // the check of a plan that is gone
-            m_checking = false;
-            m_window->unsetCursor();
+            dropCheck(); // the check of a plan that is gone
+            m_unchecked = false;
         }
         if (!havePlan() && !m_summary->text().isEmpty())
             refresh();
@@ -89,6 +90,26 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
                     refresh();
             });
     }
+    // A new value in a field the plan is made from (the folder, the mask, the numbering, the
+    // lists): the plan shown is the old fields' one, and so is a check of it still running.
+    const auto fieldsOfPlanEdited = [this] {
+        if (havePlan() && m_checking) {
+            dropCheck();
+            refresh();
+        }
+    };
+    for (const char* name : {"front", "ext", "list"}) {
+        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
+            connect(edit, &QLineEdit::textChanged, this, fieldsOfPlanEdited);
+    }
+    for (const char* name : {"vidnum", "razvorot"}) {
+        if (auto* box = window->findChild<QComboBox*>(QLatin1String(name)))
+            connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, fieldsOfPlanEdited);
+    }
+    for (const char* name : {"passlist", "literalist", "oborotlist"}) {
+        if (auto* edit = window->findChild<QPlainTextEdit*>(QLatin1String(name)))
+            connect(edit, &QPlainTextEdit::textChanged, this, fieldsOfPlanEdited);
+    }
 }
 
 bool PlanReview::eventFilter(QObject* watched, QEvent* event)
@@ -111,6 +132,8 @@ bool PlanReview::havePlan() const
 
 PlanReview::~PlanReview()
 {
+    if (m_cancel)
+        *m_cancel = true;
     for (QThread* check : std::as_const(m_checks)) {
         disconnect(check, nullptr, this, nullptr);
         check->wait();
@@ -120,20 +143,53 @@ PlanReview::~PlanReview()
 
 void PlanReview::planPrepared()
 {
-    const int generation = ++m_generation;
+    if (m_checking)
+        dropCheck();
+    ++m_generation;
     m_scanFindings.clear();
+    m_unchecked = false;
+    const JobFields fields = m_fields();
+    m_checkExt = fields.ext;
+    m_planFront = fields.front;
     m_checking = havePlan();
     refresh(); // the plan and the fields' warnings at once
     if (!m_checking) {
         m_window->unsetCursor();
         return;
     }
+    startCheck();
+}
+
+bool PlanReview::sourcesChanged() const
+{
+    return havePlan() && !SourcesUnchanged(*m_plan, m_planFront, m_checkExt);
+}
+
+void PlanReview::dropCheck()
+{
+    ++m_generation; // its outcome, when it comes, belongs to no plan shown
+    if (m_cancel)
+        *m_cancel = true;
+    m_checking = false;
+    m_unchecked = true;
+    m_window->unsetCursor();
+}
+
+void PlanReview::startCheck()
+{
     // The scans are read off the window's thread: the window stays alive on thousands of them.
+    const int generation = m_generation;
+    m_checking = true;
+    m_unchecked = false;
     m_window->setCursor(Qt::BusyCursor);
     const Plan plan = *m_plan;
-    const QString ext = m_fields().ext;
+    const QString ext = m_checkExt;
     auto found = std::make_shared<Findings>();
-    QThread* check = QThread::create([plan, ext, found] { *found = CheckScans(plan, ext); });
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancel = cancel;
+    QThread* check = QThread::create([plan, ext, found, cancel] {
+        *found = CheckScans(plan, ext, [cancel] { return cancel->load(); });
+    });
     m_checks.append(check);
     connect(check, &QThread::finished, this, [this, check, generation, found] {
         m_checks.removeOne(check);
@@ -256,7 +312,9 @@ void PlanReview::findingChosen(QListWidgetItem* item)
 void PlanReview::showSummary()
 {
     const int warnings = int(m_shown.size());
-    const QString checking = m_checking ? QStringLiteral(" · проверяю сканы…") : QString();
+    const QString checking = m_checking ? QStringLiteral(" · проверяю сканы…")
+        : m_unchecked ? QStringLiteral(" · сканы не проверены: поля изменены после «Подготовить»")
+                      : QString();
     const QString full = PlanSummary(*m_plan, m_folder, warnings, m_expected) + checking;
     const QFontMetrics metrics(m_summary->font());
     const int room = m_summary->width() - 8;
@@ -277,7 +335,10 @@ QString PlanReview::warningLines(int* count)
         *count = 0;
         return QString();
     }
-    // Rename never asks before the scans' own warnings are known.
+    // Rename never asks before the scans' own warnings are known; a check dropped when a field
+    // was edited is made again for the plan that is to be carried out.
+    if (m_unchecked && !m_checking)
+        startCheck();
     waitForChecks();
     refresh();
     *count = int(m_shown.size());

@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QRect>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class PlanTable;
 class QCheckBox;
@@ -32,11 +34,19 @@ public:
     ~PlanReview() override;
 
     // After Prepare: shows the plan's field warnings at once and checks the scans (reads their
-    // headers) on a worker thread; their warnings fill in when it is done. A newer Prepare, or
-    // the plan leaving the view, drops a check still running.
+    // headers) on a worker thread; their warnings fill in when it is done. A newer Prepare, the
+    // plan leaving the view, or an edit of a field the plan is made from drops a check still
+    // running and stops its worker; after an edit the scans are checked again before Rename.
     void planPrepared();
+    // The folder no longer lists the plan's scans as Prepare did (a scan added, removed, resized
+    // or written since): the plan shown must not be carried out.
+    bool sourcesChanged() const;
+    // The scans' folder as it was typed when the plan shown was prepared.
+    QString planFolder() const { return m_planFront; }
     // A check of the scans is running.
     bool checking() const { return m_checking; }
+    // Workers not yet ended, dropped ones included (their outcome not yet delivered).
+    int checksRunning() const { return int(m_checks.size()); }
     // The findings as they stand now (fields and completeness read anew).
     Findings findings() const;
     // Before Rename: the warnings as they stand now, one a line (the first few, the rest
@@ -56,6 +66,8 @@ protected:
 
 private:
     void refresh();
+    void startCheck();
+    void dropCheck();
     void scansChecked(int generation, const Findings& found);
     void waitForChecks();
     void fillFindingsList();
@@ -81,6 +93,10 @@ private:
     int m_expected = -1;
     int m_generation = 0; // of the plan the running check belongs to
     bool m_checking = false;
+    bool m_unchecked = false; // the check of this plan was dropped: the scans are read at Rename
+    QString m_checkExt;       // the extension the plan was prepared with
+    QString m_planFront;      // and the folder
+    std::shared_ptr<std::atomic<bool>> m_cancel; // tells the running worker to stop
     QList<QThread*> m_checks; // running workers, waited for before the review goes
 
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 struct JobFields;
 struct Plan;
 
@@ -36,8 +38,9 @@ Findings CheckFields(const JobFields& fields);
 // «по» is empty.
 Findings CheckCompleteness(const Plan& plan, const JobFields& fields);
 // The scans themselves, from their headers and, for files of equal size, their bytes.
-// `ext` names the expected image format.
-Findings CheckScans(const Plan& plan, const QString& ext);
+// `ext` names the expected image format. `cancelled`, when given, is asked between files; once
+// it says yes the check stops and what it returns is incomplete (to be thrown away).
+Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled = {});
 // The number of scans the unit needs by «Лист», «по», the sheet lists, the numbering kind and
 // «ЛЗ»; -1 when «по» is empty or not a sheet number at or after «Лист».
 int ExpectedScans(const JobFields& fields);

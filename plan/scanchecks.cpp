@@ -288,7 +288,7 @@ void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVec
 
 } // namespace
 
-Findings CheckScans(const Plan& plan, const QString& ext)
+Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
 {
     Findings findings;
     const ScanHeader::Format expected = FormatOfExtension(ext);
@@ -304,6 +304,8 @@ Findings CheckScans(const Plan& plan, const QString& ext)
     FolderOfScans folders;
     ScanFile file;
     for (int i = 0; i < n; ++i) {
+        if (cancelled && cancelled())
+            return findings;
         const PlanEntry& entry = plan.entries[i];
         ScanHeader& h = headers[i];
         sizes[i] = entry.size;
@@ -355,6 +357,8 @@ Findings CheckScans(const Plan& plan, const QString& ext)
         }
     }
 
+    if (cancelled && cancelled())
+        return findings;
     CheckDuplicates(plan, readable, sizes, keys, findings);
 
     // Orientation and pixel size are compared within scans of one kind: in a unit of spreads

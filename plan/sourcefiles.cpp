@@ -172,8 +172,14 @@ bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext
 {
     QHash<QString, SourceFileInfo> now;
     const QStringList files = ListSourceFiles(front, ext, &now);
-    if (files.size() != plan.entries.size())
+    // The scans left out of the plan are listed too: they must still be there, but Rename never
+    // touches them, so their sizes and times do not matter.
+    if (files.size() != plan.entries.size() + plan.leftOut.size())
         return false;
+    for (const QString& path : plan.leftOut) {
+        if (!now.contains(path))
+            return false;
+    }
     for (const PlanEntry& entry : plan.entries) {
         const auto it = now.constFind(entry.source);
         if (it == now.cend() || it->size != entry.size || it->modifiedMs != entry.modifiedMs || entry.size < 0)

@@ -24,7 +24,7 @@ QStringList ListSourceFiles(const QString& front, const QString& ext,
                             QHash<QString, SourceFileInfo>* info = nullptr, QString* problem = nullptr);
 
 // True when the folders list exactly the plan's sources, each with the size and last-modified
-// time the plan took from its listing: what was checked for that plan still holds, and a
+// time the plan took from its listing, and the scans the plan leaves out: what was checked for that plan still holds, and a
 // Rename of it need not read the scans again.
 struct Plan;
 bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext);

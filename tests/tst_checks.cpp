@@ -143,6 +143,8 @@ private slots:
     void sizesFromTheListing();
     void uniqueSizesNotReadAgain_data();
     void uniqueSizesNotReadAgain();
+    void cancelledBetweenFiles_data();
+    void cancelledBetweenFiles();
 };
 
 void TestChecks::units_data()
@@ -495,6 +497,45 @@ void TestChecks::uniqueSizesNotReadAgain()
     for (int i = 1; i <= files.size(); ++i)
         counted.append(int(OpenedScans.count(QStringLiteral("IMG_%1.JPG").arg(i))));
     QCOMPARE(counted, opens);
+}
+
+void TestChecks::cancelledBetweenFiles_data()
+{
+    QTest::addColumn<int>("cancelAfterOpens"); // -1: never
+    QTest::addColumn<int>("opens");
+    QTest::addColumn<int>("findings");
+    QTest::newRow("never cancelled") << -1 << 4 << 3; // each of three copies of the first
+    QTest::newRow("before the first file") << 0 << 0 << 0;
+    QTest::newRow("after two files") << 2 << 2 << 0;
+}
+
+// A check that is no longer wanted stops at the next file: no file is opened after it is told,
+// and nothing half-compared is reported as a copy.
+void TestChecks::cancelledBetweenFiles()
+{
+    QFETCH(int, cancelAfterOpens);
+    QFETCH(int, opens);
+    QFETCH(int, findings);
+
+    WorkingFolder work;
+    work.addScans(1, 2000);
+    for (int i = 2; i <= 4; ++i)
+        QVERIFY(QFile::copy(QStringLiteral("FRONT/IMG_1.JPG"), QStringLiteral("FRONT/IMG_%1.JPG").arg(i)));
+    const Plan plan = Prepare(UnitFields(QStringLiteral("JPG"), {})).plan;
+    QCOMPARE(int(plan.entries.size()), 4);
+    OpenedScans.clear();
+    ScanOpenTestHook = &NoteOpen;
+    const Findings found = CheckScans(plan, QStringLiteral("JPG"), [&] {
+        return cancelAfterOpens >= 0 && OpenedScans.size() >= cancelAfterOpens;
+    });
+    ScanOpenTestHook = nullptr;
+    QCOMPARE(int(found.size()), findings);
+    for (const Finding& finding : found)
+        QCOMPARE(int(finding.kind), int(Finding::Duplicate));
+    if (cancelAfterOpens >= 0)
+        QCOMPARE(int(OpenedScans.size()), opens);
+    else
+        QVERIFY(OpenedScans.size() >= opens);
 }
 
 QTEST_GUILESS_MAIN(TestChecks)

@@ -6,6 +6,7 @@
 #include "Unit1/form2.h"
 #include "apply/backup.h"
 #include "apply/fileopener.h"
+#include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/filejob.h"
@@ -15,6 +16,7 @@
 #include "foliantmain/plantable.h"
 #include "foliantmain/tooltipswitch.h"
 #include "plan/certifying.h"
+#include "plan/planview.h"
 #include "plan/prepare.h"
 #include "settings/inifile.h"
 #include "settings/jobfieldshost.h"
@@ -50,6 +52,19 @@ struct Shown {
     int width = 0;
     bool question = false;
 };
+
+// Removes a scan the moment Rename moves it to `target` (a scan gone once the run is under way).
+QString ScanToRemove;
+QString TargetOfRemoved;
+int RemoveScanOnItsMove(FaultPoint point, const QString& path)
+{
+    if (point == FaultPoint::Rename && !TargetOfRemoved.isEmpty()
+        && QFileInfo(path).fileName() == TargetOfRemoved) {
+        QFile::remove(ScanToRemove);
+        TargetOfRemoved.clear();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -166,6 +181,7 @@ void TestForm1::init()
 
 void TestForm1::cleanup()
 {
+    PlatformFaultTestHook = nullptr;
     form.reset();
     SetDialogAnswerer(nullptr);
     SetToolTipsEnabled(true);
@@ -685,7 +701,7 @@ void TestForm1::rename_data()
     QTest::newRow("closed") << int(ResultClosed) << true << "" << "" << 0 << "kept" << 0;
     QTest::newRow("not prepared") << int(ResultYes) << false << "" << NotPreparedMessage() << info << "empty" << 0;
     QTest::newRow("success") << int(ResultYes) << true << "" << RenameSucceededMessage() << info << "empty" << 3;
-    QTest::newRow("source missing") << int(ResultYes) << true << "remove source" << RenameFailedMessage() << error
+    QTest::newRow("source gone during the run") << int(ResultYes) << true << "remove source" << RenameFailedMessage() << error
                                     << "kept" << 2;
     QTest::newRow("certifying sheet blocked") << int(ResultYes) << true << "block certificate"
                                               << "certificate" << error << "block" << 3;
@@ -715,8 +731,14 @@ void TestForm1::rename()
             lines << table()->lineText(i);
         return lines;
     }();
-    if (breakWith == "remove source")
-        QVERIFY(QFile::remove("FRONT/IMG_2.JPG"));
+    // A scan removed between Prepare and Rename makes Rename plan again (tst_review); one that goes
+    // once the run is under way fails its own move, and the rest are done.
+    if (breakWith == "remove source") {
+        ScanToRemove = QStringLiteral("FRONT/IMG_2.JPG");
+        TargetOfRemoved = plan.value(1).section(PlanSeparator(), 1);
+        QCOMPARE(SourcePathOfPlanLine(plan.value(1)), QDir::toNativeSeparators(ScanToRemove));
+        PlatformFaultTestHook = &RemoveScanOnItsMove;
+    }
     if (breakWith == "block certificate")
         QVERIFY(QDir().mkpath(CertificatePath(stem))); // a folder where the file goes
     // The system's own words for the reason: known here for Linux; elsewhere the message is checked
@@ -736,6 +758,8 @@ void TestForm1::rename()
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
     QTRY_VERIFY(!form->fileJob()->isRunning());
+    PlatformFaultTestHook = nullptr;
+    QVERIFY(TargetOfRemoved.isEmpty());
 
     QVERIFY(!shown.isEmpty());
     // One question; with a plan it says what is about to happen after the design's first line.
@@ -758,6 +782,12 @@ void TestForm1::rename()
         if (breakWith == "block certificate" && !reasonKnown) {
             QVERIFY2(shown[1].message.startsWith(sheetPrefix) && shown[1].message.endsWith(sheetSuffix),
                      qPrintable(shown[1].message));
+        } else if (breakWith == "remove source") {
+            // The design's sentence, then the move that failed, with the system's reason.
+            const QString line = QStringLiteral("\n%1 → ").arg(QDir::toNativeSeparators(ScanToRemove));
+            QVERIFY2(shown[1].message.startsWith(notice + line), qPrintable(shown[1].message));
+            if (reasonKnown)
+                QVERIFY2(shown[1].message.endsWith(qt_error_string(ENOENT)), qPrintable(shown[1].message));
         } else {
             QCOMPARE(shown[1].message, notice);
         }

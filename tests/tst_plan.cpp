@@ -459,13 +459,15 @@ void TestPlan::sourcesUnchanged()
 {
     // 1 when the plan of three scans still holds after `change`, 0 when not, -1 when the change
     // itself failed.
-    const auto holdsAfter = [](const std::function<bool()>& change) {
+    const auto holdsAfter = [](const std::function<bool()>& change, bool leaveOut = false) {
         WorkingFolder work;
-        work.addScans(3);
+        work.addScans(leaveOut ? 4 : 3);
         JobFields f;
         f.ext = QStringLiteral("JPG");
+        if (leaveOut) // the operator's order numbers three and leaves the fourth out
+            f.leftout = QStringList{QStringLiteral("IMG_4.JPG")};
         const Plan plan = Prepare(f).plan;
-        if (plan.entries.size() != 3 || !change())
+        if (plan.entries.size() != 3 || plan.leftOut.size() != (leaveOut ? 1 : 0) || !change())
             return -1;
         return SourcesUnchanged(plan, f.front, f.ext) ? 1 : 0;
     };
@@ -478,6 +480,10 @@ void TestPlan::sourcesUnchanged()
         return file.open(QIODevice::ReadWrite)
             && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
     }), 0);
+    // A scan left out of the plan is still listed, and still counts when it goes.
+    QCOMPARE(holdsAfter([] { return true; }, true), 1);
+    QCOMPARE(holdsAfter([] { return QFile(QStringLiteral("FRONT/IMG_4.JPG")).resize(50); }, true), 1);
+    QCOMPARE(holdsAfter([] { return QFile::remove(QStringLiteral("FRONT/IMG_4.JPG")); }, true), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlan)

@@ -12,7 +12,9 @@
 #include "foliantmain/planreview.h"
 #include "foliantmain/plantable.h"
 #include "foliantmain/scanpreview.h"
+#include "foliantmain/jobtexts.h"
 #include "plan/findings.h"
+#include "plan/scanfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +30,26 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+
+namespace {
+
+// Holds the first scan a check opens until the test lets it go; counts every open.
+QSemaphore checkEntered;
+QSemaphore checkGate;
+std::atomic<int> scanOpens{0};
+std::atomic<bool> holdFirstOpen{false};
+
+void NoteScanOpen(const QString&)
+{
+    if (scanOpens++ == 0 && holdFirstOpen) {
+        checkEntered.release();
+        checkGate.acquire();
+    }
+}
+
+} // namespace
 
 class TestReview : public QObject {
     Q_OBJECT
@@ -42,6 +63,9 @@ private slots:
     void warningsFollowTheFields();
     void previewPanel();
     void findingsList();
+    void editDropsRunningCheck();
+    void renameSeesChangedScans_data();
+    void renameSeesChangedScans();
 
 private:
     template <class T = QWidget>
@@ -73,7 +97,13 @@ void TestReview::init()
 
 void TestReview::cleanup()
 {
+    // A test that failed while a check was held lets it go before the window waits for it.
+    checkGate.release(1000);
     form.reset();
+    ScanOpenTestHook = nullptr;
+    holdFirstOpen = false;
+    checkEntered.acquire(checkEntered.available());
+    checkGate.acquire(checkGate.available());
     SetDialogAnswerer(nullptr);
     folder.reset();
 }
@@ -314,6 +344,111 @@ void TestReview::findingsList()
     ini.close();
     form = std::make_unique<TForm1>();
     QVERIFY(!form->findChild<QCheckBox*>("findings")->isChecked());
+}
+
+// A field the plan is made from typed while the scans are being checked: the check belongs to
+// the old fields' plan. Its worker stops at the next scan, its outcome is never shown, and Rename
+// checks the scans again before its question.
+void TestReview::editDropsRunningCheck()
+{
+    folder->addScans(4, 3000);
+    QVERIFY(QFile::remove("FRONT/IMG_3.JPG"));
+    QVERIFY(QFile::copy("FRONT/IMG_2.JPG", "FRONT/IMG_3.JPG"));
+    scanOpens = 0;
+    holdFirstOpen = true;
+    ScanOpenTestHook = &NoteScanOpen;
+    form->creatorClick();
+    QVERIFY(checkEntered.tryAcquire(1, 60000)); // the worker holds the first scan
+    QVERIFY(form->planReview()->checking());
+    QVERIFY(summary()->text().contains("проверяю сканы"));
+
+    control<QLineEdit>("list")->setText("1");
+    QVERIFY(!form->planReview()->checking());
+    QVERIFY2(summary()->text().contains("сканы не проверены"), qPrintable(summary()->text()));
+    checkGate.release();
+    QTRY_COMPARE(form->planReview()->checksRunning(), 0);
+    QCOMPARE(scanOpens.load(), 1); // the scan in hand, no further one
+    // The copy it would have found in the old plan is not shown as this plan's.
+    QVERIFY(table()->lineMarks().isEmpty());
+    QVERIFY(summary()->text().contains("сканы не проверены"));
+
+    answer = ResultNo;
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains("точная копия"), qPrintable(shown.first()));
+    QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
+    QVERIFY(!summary()->text().contains("сканы не проверены"));
+}
+
+void TestReview::renameSeesChangedScans_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("scansAfter"); // in the plan shown afterwards
+    QTest::newRow("nothing changed") << "" << 4;
+    QTest::newRow("scan removed") << "remove" << 3;
+    QTest::newRow("scan added") << "add" << 5;
+    QTest::newRow("scan resized") << "resize" << 4;
+    QTest::newRow("scan retouched, same size") << "retouch" << 4;
+    QTest::newRow("scan added while the question is open") << "add during question" << 5;
+}
+
+// Rename carries out the plan shown only while the folder holds the scans Prepare listed, with
+// their sizes and times; then it does not read them again. A change since Prepare renames
+// nothing, says so and plans again.
+void TestReview::renameSeesChangedScans()
+{
+    QFETCH(QString, change);
+    QFETCH(int, scansAfter);
+
+    prepareUnit(false);
+    const QString addScan = "FRONT/IMG_5.JPG";
+    if (change == "remove") {
+        QVERIFY(QFile::remove("FRONT/IMG_4.JPG"));
+    } else if (change == "add") {
+        QVERIFY(QFile::copy("FRONT/IMG_1.JPG", addScan));
+    } else if (change == "resize") {
+        QVERIFY(QFile("FRONT/IMG_2.JPG").resize(2000));
+    } else if (change == "retouch") {
+        QFile file("FRONT/IMG_2.JPG");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    bool added = false;
+    SetDialogAnswerer([&](QDialog& dialog) {
+        auto* text = dialog.findChild<QLabel*>("message");
+        shown.append(text ? text->text() : QString());
+        const bool question = dialog.findChildren<QPushButton*>().size() == 2;
+        if (question && change == "add during question" && !added)
+            added = QFile::copy("FRONT/IMG_1.JPG", addScan);
+        return question ? int(ResultYes) : int(ResultOk);
+    });
+    scanOpens = 0;
+    ScanOpenTestHook = &NoteScanOpen;
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_VERIFY(!form->planReview()->checking());
+
+    const int renamed = int(QDir("АРХ_Д_12_3_45").entryList({"*.JPG"}, QDir::Files).size());
+    if (change.isEmpty()) {
+        // What Prepare checked still holds: no scan is read again before they are moved.
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.first().startsWith("Вы хорошо подумали?"));
+        QCOMPARE(scanOpens.load(), 0);
+        QCOMPARE(renamed, 4);
+        return;
+    }
+    const int notice = change == "add during question" ? 1 : 0;
+    QCOMPARE(shown.size(), notice + 1);
+    if (notice)
+        QVERIFY(shown.first().startsWith("Вы хорошо подумали?"));
+    QCOMPARE(shown.at(notice), ScansChangedText("FRONT"));
+    QCOMPARE(renamed, 0);
+    QVERIFY(!QDir("АРХ_Д_12_3_45").exists());
+    // The plan is made again from the folder as it is now, and its scans are read again.
+    QVERIFY2(summary()->text().startsWith(QStringLiteral("Сканов: %1 ").arg(scansAfter)), qPrintable(summary()->text()));
+    QCOMPARE(table()->lineText(0).section(" <=> ", 0, 0), QDir::toNativeSeparators("FRONT/IMG_1.JPG"));
+    QVERIFY(scanOpens.load() > 0);
+    QVERIFY(!form->planReview()->sourcesChanged());
 }
 
 QTEST_MAIN(TestReview)
