@@ -1,7 +1,9 @@
 #pragma once
 // A working folder with a FRONT folder of scans, for tests that run Prepare or Rename.
 
+#include "apply/renameplan.h"
 #include "plan/plan.h"
+#include "plan/prepare.h"
 #include "scanfixture.h"
 #include "plan/planview.h"
 #include "sheets/jobfields.h"
@@ -82,6 +84,21 @@ inline JobFields WorkedExampleFields()
 
 // A plan written as the lines of the plan view: the lines up to the first one without " <=> "
 // are plan lines, the rest is the certifying-sheet block. For tests that spell a plan out.
+// A Rename of the worked example's three scans (lists emptied) into `stem` that failed on its
+// second scan (a file held its name for the run) and so left an unfinished journal; the plan.
+// False when the run did not end so.
+inline bool LeaveFailedRun(const QString& stem, Plan* plan)
+{
+    JobFields fields = WorkedExampleFields();
+    fields.passlist = fields.literalist = fields.oborotlist = QStringList{QString()};
+    *plan = Prepare(fields).plan;
+    const QString blocked = TargetPath(stem, plan->entries.at(1).newName);
+    QDir().mkpath(stem);
+    WorkingFolder::addFile(blocked, 7);
+    return RenamePlan(*plan, stem, true, [] { return false; }).kind == RenameResult::Failed
+        && QFile::remove(blocked);
+}
+
 inline Plan PlanFromLines(const QStringList& lines)
 {
     Plan plan;

@@ -93,6 +93,18 @@ void WriteUnit(const QStringList& specs, const QString& ext)
     }
 }
 
+// FRONT/IMG_1.JPG … holding these bytes, in this order.
+bool WriteScans(const QVector<QByteArray>& files)
+{
+    QDir().mkpath(QStringLiteral("FRONT"));
+    for (int i = 0; i < files.size(); ++i) {
+        QFile file(QStringLiteral("FRONT/IMG_%1.JPG").arg(i + 1));
+        if (!file.open(QIODevice::WriteOnly) || file.write(files.at(i)) != files.at(i).size())
+            return false;
+    }
+    return true;
+}
+
 JobFields UnitFields(const QString& ext, const QStringList& assignments)
 {
     JobFields f;
@@ -406,12 +418,7 @@ void TestChecks::duplicates()
     QFETCH(QStringList, copies);
 
     WorkingFolder work;
-    QDir().mkpath(QStringLiteral("FRONT"));
-    for (int i = 0; i < files.size(); ++i) {
-        QFile file(QStringLiteral("FRONT/IMG_%1.JPG").arg(i + 1));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(files.at(i)), qint64(files.at(i).size()));
-    }
+    QVERIFY(WriteScans(files));
     const Plan plan = Prepare(UnitFields(QStringLiteral("JPG"), {})).plan;
     QCOMPARE(int(plan.entries.size()), int(files.size()));
     QStringList found;
@@ -480,12 +487,7 @@ void TestChecks::uniqueSizesNotReadAgain()
     QFETCH(QVector<int>, opens);
 
     WorkingFolder work;
-    QDir().mkpath(QStringLiteral("FRONT"));
-    for (int i = 0; i < files.size(); ++i) {
-        QFile file(QStringLiteral("FRONT/IMG_%1.JPG").arg(i + 1));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(files.at(i)), qint64(files.at(i).size()));
-    }
+    QVERIFY(WriteScans(files));
     const Plan plan = Prepare(UnitFields(QStringLiteral("JPG"), {})).plan;
     QCOMPARE(int(plan.entries.size()), int(files.size()));
     OpenedScans.clear();

@@ -322,14 +322,9 @@ void TestFileJob::unfinishedRenameOffered()
     QFETCH(QString, outcome);
     WorkingFolder folder;
     folder.addScans(3);
-    JobFields fields = WorkedExampleFields();
-    fields.passlist = fields.literalist = fields.oborotlist = QStringList{QString()};
-    const Plan plan = Prepare(fields).plan;
-    const QString blocked = TargetPath(Stem, plan.entries.at(1).newName);
-    QDir().mkpath(Stem);
-    WorkingFolder::addFile(blocked, 7);
-    QCOMPARE(RenamePlan(plan, Stem, true, [] { return false; }).kind, RenameResult::Failed);
-    QVERIFY(QFile::remove(blocked));
+    Plan plan;
+    QVERIFY(LeaveFailedRun(Stem, &plan));
+    const QString blocked = TargetPath(Stem, plan.entries.at(1).newName); // the scan left to do
 
     answer = [choice](const Shown& s) {
         if (s.buttons.size() == 3)

@@ -107,15 +107,9 @@ void TestFormLock::runningJobIsNotOffered()
 {
     WorkingFolder folder;
     folder.addScans(3);
-    JobFields fields = WorkedExampleFields();
-    fields.passlist = fields.literalist = fields.oborotlist = QStringList{QString()};
-    const Plan plan = Prepare(fields).plan;
     // A run that has moved two of three scans and is, as far as anyone can tell, still going.
-    const QString blocked = TargetPath(Stem, plan.entries.at(1).newName);
-    QDir().mkpath(Stem);
-    WorkingFolder::addFile(blocked, 7);
-    QCOMPARE(RenamePlan(plan, Stem, true, [] { return false; }).kind, RenameResult::Failed);
-    QVERIFY(QFile::remove(blocked));
+    Plan plan;
+    QVERIFY(LeaveFailedRun(Stem, &plan));
 
     LockHolder holder(folder.path());
     QVERIFY(holder.holds());
