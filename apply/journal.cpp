@@ -380,6 +380,13 @@ bool SameContent(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
+bool SourceAsPlanned(const JournalLine& line)
+{
+    PlatformFileStat source;
+    return PlatformStatNoFollow(line.source, &source) && source.isFile && (line.size < 0 || source.size == line.size)
+        && (line.modifiedMs == 0 || source.modifiedMs == line.modifiedMs);
+}
+
 LineFacts LookAtLine(const JournalLine& line)
 {
     LineFacts facts;

@@ -99,6 +99,10 @@ struct LineFacts {
     LineState state = LineState::Unknown;
 };
 LineFacts LookAtLine(const JournalLine& line);
+// The quick look of a first run before a move: the source is still the plain file of the plan
+// (its size and time). The target is not looked at: the move never replaces a file, and when it
+// fails LookAtLine says why.
+bool SourceAsPlanned(const JournalLine& line);
 LineState StateOfLine(const JournalLine& line);
 
 // Why the lines of the journal must not be carried out, finished or undone at all (empty text when

@@ -154,8 +154,17 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         QString problem;
         bool shown = true;
         bool ok = false;
-        const LineFacts facts = LookAtLine(line);
-        if (facts.state == LineState::Pending) {
+        if (!resuming && !line.copy && SourceAsPlanned(line)) {
+            // A first run's move: one look at the source, then the move, which refuses a taken
+            // name by itself. A refused move is looked at whole for the reason to give.
+            ok = carryOut(line, &problem);
+            if (!ok) {
+                const LineFacts facts = LookAtLine(line);
+                if (facts.state != LineState::Pending && facts.state != LineState::Unknown
+                    && facts.state != LineState::Doubled)
+                    problem = refusalOf(line, facts, &shown);
+            }
+        } else if (const LineFacts facts = LookAtLine(line); facts.state == LineState::Pending) {
             if (line.copy && journal.withSha) {
                 Sha256 hash;
                 QString reason;

@@ -23,6 +23,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCANS = 5000
+ONLY = os.environ.get("BENCH_ONLY", "")  # the rows whose name holds this text, when set
 
 
 def load():
@@ -85,6 +86,8 @@ def timed(cmd, cwd):
 
 
 def row(name, goal, a, b, cwd, runs, setup=None, check=None):
+    if ONLY and ONLY not in name:
+        return
     ratios, times_a, times_b = [], [], []
     for i in range(runs + 1):
         pair = []
@@ -164,7 +167,7 @@ def main():
 
         def all_moved(folder, count):
             def check():
-                out = [d for d in os.listdir(folder) if d not in ("FRONT", "foliant-journal.txt")]
+                out = [d for d in os.listdir(folder) if d not in ("FRONT", "foliant-journal.txt", "foliant.lock")]
                 if len(out) != 1 or len(os.listdir(os.path.join(folder, out[0]))) < count:
                     sys.exit(f"the files did not all arrive in {folder}")
             return check

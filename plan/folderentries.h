@@ -11,6 +11,7 @@ struct FolderEntry {
     QString shownName;     // the name for a message: bytes that are not text shown as \xHH
     bool validName = true; // false when the name is not valid text in the file system's encoding
     Type type = Unreadable; // links are followed: a link to a scan is a regular file
+    bool link = false;      // the entry itself is a link (a symbolic link; a shortcut on Windows)
     qint64 size = -1;
     qint64 modifiedMs = 0; // ms since the epoch, UTC
 };

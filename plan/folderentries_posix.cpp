@@ -46,6 +46,7 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
     if (!dir)
         return false;
     const int fd = ::dirfd(dir);
+    entries->reserve(entries->size() + 256);
     while (const dirent* item = ::readdir(dir)) {
         const char* const raw = item->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
@@ -60,8 +61,14 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
             entry.validName = QFile::encodeName(entry.name) == bytes;
         }
         entry.shownName = entry.validName ? entry.name : shownBytes(QByteArray(raw));
+        // One stat for the entry itself; a link is followed by a second one for what it points to.
         struct stat st;
-        if (::fstatat(fd, raw, &st, 0) != 0) {
+        bool known = ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (known && S_ISLNK(st.st_mode)) {
+            entry.link = true;
+            known = ::fstatat(fd, raw, &st, 0) == 0;
+        }
+        if (!known) {
             entry.type = FolderEntry::Unreadable;
         } else if (S_ISREG(st.st_mode)) {
             entry.type = FolderEntry::Regular;

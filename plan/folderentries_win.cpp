@@ -18,6 +18,7 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
         FolderEntry entry;
         entry.name = item.fileName();
         entry.shownName = entry.name;
+        entry.link = item.isSymLink();
         if (item.isDir()) {
             entry.type = FolderEntry::Folder;
         } else if (item.isFile()) {

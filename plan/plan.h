@@ -18,6 +18,8 @@ struct PlanEntry {
     Side side = Front;
     // Placed by the operator out of the natural order of the source files.
     bool moved = false;
+    // The listing found a link, not a file, under the source path.
+    bool link = false;
 
     // The line of the plan view: source path, " <=> ", new name.
     QString line() const;

@@ -176,6 +176,7 @@ PrepareResult Prepare(const JobFields& fields)
         const SourceFileInfo info = infos.value(path);
         entry.size = info.size;
         entry.modifiedMs = info.modifiedMs;
+        entry.link = info.link;
         plan.entries.append(entry);
         return true;
     };

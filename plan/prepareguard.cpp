@@ -125,7 +125,7 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
     QSet<QString> sourceFolders;
     for (const PlanEntry& entry : plan.entries) {
         const QFileInfo source(entry.source);
-        if (source.isSymLink()) {
+        if (entry.link) { // as the listing found it: no second look at each scan
             return refused(QStringLiteral("Файл «%1» — ссылка, а не скан: переименование перенесло бы саму ссылку, "
                                           "а скан остался бы на старом месте. Положите вместо ссылки сам файл.")
                                .arg(shown(entry.source)));

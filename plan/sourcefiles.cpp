@@ -161,6 +161,7 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                 SourceFileInfo i;
                 i.size = item.size;
                 i.modifiedMs = item.modifiedMs;
+                i.link = item.link;
                 info->insert(entries.last(), i);
             }
         }
@@ -182,7 +183,8 @@ bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext
     }
     for (const PlanEntry& entry : plan.entries) {
         const auto it = now.constFind(entry.source);
-        if (it == now.cend() || it->size != entry.size || it->modifiedMs != entry.modifiedMs || entry.size < 0)
+        if (it == now.cend() || it->size != entry.size || it->modifiedMs != entry.modifiedMs || it->link != entry.link
+            || entry.size < 0)
             return false;
     }
     return true;

@@ -19,6 +19,7 @@
 struct SourceFileInfo {
     qint64 size = -1;
     qint64 modifiedMs = 0; // ms since the epoch, UTC
+    bool link = false;     // listed through a link
 };
 QStringList ListSourceFiles(const QString& front, const QString& ext,
                             QHash<QString, SourceFileInfo>* info = nullptr, QString* problem = nullptr);
