@@ -79,3 +79,8 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
+
+// A library of the system loaded when first needed (its file name, as the system's loader takes
+// it), and a function of it by name; null when either is missing. The library stays loaded.
+void* PlatformLoadLibrary(const char* fileName);
+void* PlatformLibraryFunction(void* library, const char* name);

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -453,4 +454,14 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
     if (!closeChecked(fd) && code == 0)
         code = errno;
     return code == 0 || fail(error, code);
+}
+
+void* PlatformLoadLibrary(const char* fileName)
+{
+    return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* PlatformLibraryFunction(void* library, const char* name)
+{
+    return library ? ::dlsym(library, name) : nullptr;
 }

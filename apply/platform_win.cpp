@@ -350,3 +350,15 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
     }
     return true;
 }
+
+void* PlatformLoadLibrary(const char* fileName)
+{
+    // From the system's folder only: never a file of the same name in the program's or the
+    // current folder.
+    return reinterpret_cast<void*>(::LoadLibraryExA(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+}
+
+void* PlatformLibraryFunction(void* library, const char* name)
+{
+    return library ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
+}

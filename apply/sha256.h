@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 of a byte stream. Uses OpenSSL's EVP interface when the build has it (it takes the
+// SHA-256 of a byte stream. Uses OpenSSL's EVP interface when its library is there (it takes the
 // processor's SHA instructions), else Qt's own implementation.
 
 #include <QByteArray>

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -47,14 +48,23 @@ void writeOut(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once.
 void writeLines(FILE* stream, const QStringList& lines)
 {
-    QString text;
+    constexpr size_t piece = 64 * 1024;
+    std::string text;
+    text.reserve(piece + 1024);
     for (const QString& line : lines) {
-        text += line;
-        text += QLatin1Char('\n');
+        const QByteArray bytes = line.toUtf8();
+        text.append(bytes.constData(), size_t(bytes.size()));
+        text += '\n';
+        if (text.size() >= piece) {
+            std::fwrite(text.data(), 1, text.size(), stream);
+            text.clear();
+        }
     }
-    writeOut(stream, text);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
 QString helpText()

@@ -102,6 +102,12 @@ elseif(UNIX AND NOT APPLE)
   else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-liberation")
   endif()
+  # OpenSSL's library is loaded when a hash is first needed, so the programs do not name it.
+  if(FOLIANT_OPENSSL_LIBRARY STREQUAL "libcrypto.so.3")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libssl3")
+  elseif(FOLIANT_OPENSSL_LIBRARY STREQUAL "libcrypto.so.1.1")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libssl1.1")
+  endif()
 endif()
 
 include(CPack)

@@ -15,6 +15,7 @@ struct FolderEntry {
     qint64 size = -1;
     qint64 modifiedMs = 0; // ms since the epoch, UTC
 };
+Q_DECLARE_TYPEINFO(FolderEntry, Q_RELOCATABLE_TYPE);
 
 // Every entry of `folder` but "." and "..", hidden ones included, in no defined order. False when
 // the folder cannot be read as a folder.

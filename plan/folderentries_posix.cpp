@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 QString shownBytes(const QByteArray& raw)
@@ -37,6 +39,33 @@ bool isAscii(const char* name)
     return true;
 }
 
+// What the system says of one entry, the name already in the entry.
+void statEntry(int folder, const char* raw, FolderEntry& entry)
+{
+    // One stat for the entry itself; a link is followed by a second one for what it points to.
+    struct stat st;
+    bool known = ::fstatat(folder, raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known && S_ISLNK(st.st_mode)) {
+        entry.link = true;
+        known = ::fstatat(folder, raw, &st, 0) == 0;
+    }
+    if (!known) {
+        entry.type = FolderEntry::Unreadable;
+    } else if (S_ISREG(st.st_mode)) {
+        entry.type = FolderEntry::Regular;
+        entry.size = qint64(st.st_size);
+#if defined(__APPLE__)
+        entry.modifiedMs = qint64(st.st_mtimespec.tv_sec) * 1000 + st.st_mtimespec.tv_nsec / 1000000;
+#else
+        entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+#endif
+    } else if (S_ISDIR(st.st_mode)) {
+        entry.type = FolderEntry::Folder;
+    } else {
+        entry.type = FolderEntry::Other;
+    }
+}
+
 } // namespace
 
 bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
@@ -46,7 +75,6 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
     if (!dir)
         return false;
     const int fd = ::dirfd(dir);
-    entries->reserve(entries->size() + 256);
     while (const dirent* item = ::readdir(dir)) {
         const char* const raw = item->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
@@ -61,29 +89,8 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
             entry.validName = QFile::encodeName(entry.name) == bytes;
         }
         entry.shownName = entry.validName ? entry.name : shownBytes(QByteArray(raw));
-        // One stat for the entry itself; a link is followed by a second one for what it points to.
-        struct stat st;
-        bool known = ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (known && S_ISLNK(st.st_mode)) {
-            entry.link = true;
-            known = ::fstatat(fd, raw, &st, 0) == 0;
-        }
-        if (!known) {
-            entry.type = FolderEntry::Unreadable;
-        } else if (S_ISREG(st.st_mode)) {
-            entry.type = FolderEntry::Regular;
-            entry.size = qint64(st.st_size);
-#if defined(__APPLE__)
-            entry.modifiedMs = qint64(st.st_mtimespec.tv_sec) * 1000 + st.st_mtimespec.tv_nsec / 1000000;
-#else
-            entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-#endif
-        } else if (S_ISDIR(st.st_mode)) {
-            entry.type = FolderEntry::Folder;
-        } else {
-            entry.type = FolderEntry::Other;
-        }
-        entries->append(entry);
+        statEntry(fd, raw, entry);
+        entries->append(std::move(entry));
     }
     ::closedir(dir);
     return true;

@@ -24,6 +24,7 @@ struct PlanEntry {
     // The line of the plan view: source path, " <=> ", new name.
     QString line() const;
 };
+Q_DECLARE_TYPEINFO(PlanEntry, Q_RELOCATABLE_TYPE);
 
 struct Plan {
     QVector<PlanEntry> entries;

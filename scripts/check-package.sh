@@ -28,6 +28,7 @@ echo "Depends: $depends"
 case "$depends" in *libqt?widgets*) ;; *) fail "no Qt library among the dependencies" ;; esac
 case "$depends" in *translations*-l10n*) ;; *) fail "Qt's translations are not a dependency" ;; esac
 case "$depends" in *libc6*) ;; *) fail "the dependencies were not computed from the programs" ;; esac
+case "$depends" in *libssl*) ;; *) fail "OpenSSL, loaded for SHA-256, is not a dependency" ;; esac
 
 desktop-file-validate "$root/usr/share/applications/foliant.desktop"
 grep -q '^Name\[ru\]=ФОЛИАНТ' "$root/usr/share/applications/foliant.desktop" || fail "no Russian name in the menu entry"
