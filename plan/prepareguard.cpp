@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringView>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,9 +31,9 @@ constexpr Qt::CaseSensitivity kNameCase = Qt::CaseSensitive;
 
 // One of the program's files of the working folder; the journal is also written under a longer
 // name beside itself before it takes its place.
-bool isProgramFile(const QString& name)
+bool isProgramFile(const QStringList& programFiles, QStringView name)
 {
-    for (const QString& own : ProgramFileNames()) {
+    for (const QString& own : programFiles) {
         if (name.compare(own, kNameCase) == 0)
             return true;
     }
@@ -100,7 +103,8 @@ bool NameFitsFileSystem(const QString& name)
 #ifdef Q_OS_WIN
     return name.size() <= 255;
 #else
-    return name.toUtf8().size() <= 255;
+    // A UTF-16 unit is at most three bytes of UTF-8 (a pair of them four): short names fit.
+    return name.size() <= 85 || name.toUtf8().size() <= 255;
 #endif
 }
 
@@ -122,15 +126,22 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
         return unit;
 
     const QString workingFolder = FolderKey(QString());
+    const QStringList programFiles = ProgramFileNames();
     QSet<QString> sourceFolders;
+    QStringView lastFolder;
     for (const PlanEntry& entry : plan.entries) {
-        const QFileInfo source(entry.source);
+        // The folder part and the name, as listed ("FRONT/IMG_1.JPG", or a bare name).
+        const qsizetype cut = std::max(entry.source.lastIndexOf(QLatin1Char('/')),
+                                       entry.source.lastIndexOf(QDir::separator()));
+        const QStringView folder = cut < 0 ? QStringView() : QStringView(entry.source).left(cut);
+        const QStringView name = QStringView(entry.source).mid(cut + 1);
         if (entry.link) { // as the listing found it: no second look at each scan
             return refused(QStringLiteral("Файл «%1» — ссылка, а не скан: переименование перенесло бы саму ссылку, "
                                           "а скан остался бы на старом месте. Положите вместо ссылки сам файл.")
                                .arg(shown(entry.source)));
         }
-        if (isProgramFile(source.fileName()) && FolderKey(source.path()) == workingFolder) {
+        if (isProgramFile(programFiles, name)
+            && FolderKey(folder.isEmpty() ? QString() : folder.toString()) == workingFolder) {
             return refused(QStringLiteral("Файл «%1» — служебный файл программы (журнал переименования, настройки "
                                           "или замок рабочей папки), а не скан. Проверьте поля «Формат» и "
                                           "«Исходные файлы в папке».")
@@ -138,7 +149,10 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
         }
         if (!NameFitsFileSystem(entry.newName))
             return longNameProblem(QStringLiteral("Новое имя файла «%1»").arg(shown(entry.source)), entry.newName);
-        sourceFolders.insert(source.path());
+        if (sourceFolders.isEmpty() || folder != lastFolder) {
+            sourceFolders.insert(folder.toString());
+            lastFolder = folder;
+        }
     }
     // A move takes each scan out of its folder: that folder must let the program change it.
     if (!fields.withcopy) {
