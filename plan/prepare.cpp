@@ -95,10 +95,11 @@ PrepareResult Prepare(const JobFields& fields)
     QString letteredLabels;
     QString sequenceText;
     try {
-        const QString missingForm = Convertpasslist(JobFields::firstLine(fields.passlist));
+        QString missingForm = Convertpasslist(JobFields::firstLine(fields.passlist));
         reverseForm = Convertpasslist(JobFields::firstLine(fields.oborotlist));
-        const QString letteredForm = Convertpasslist(JobFields::firstLine(fields.literalist));
-        Addlists(missingForm, letteredForm, fields.list, letteredLabels, sequenceText);
+        QString letteredForm = Convertpasslist(JobFields::firstLine(fields.literalist));
+        // Handed over: a long list is let go of once it has been counted.
+        Addlists(std::move(missingForm), std::move(letteredForm), fields.list, letteredLabels, sequenceText);
     } catch (const SheetListError& e) {
         return error(e.message());
     }

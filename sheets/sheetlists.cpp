@@ -1,5 +1,7 @@
 #include "sheets/sheetlists.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -216,14 +218,12 @@ void Addlists(QString missing, QString lettered, const QString& listText,
 
     // How many lettered sheets follow each number of the span.
     QVector<int> letteredCount(last - first + 1, 0);
-    int letteredTotal = 0;
     forEachElement(lettered, [&](QStringView element) {
         int n = 0;
-        if (plainNumber(element, &n) && n >= first && n <= last) {
+        if (plainNumber(element, &n) && n >= first && n <= last)
             ++letteredCount[n - first];
-            ++letteredTotal;
-        }
     });
+    lettered = QString(); // counted: its room is free for the texts made below
     for (int i = 0; i < letteredCount.size(); ++i) {
         if (letteredCount.at(i) > MaxLetteredPerSheet) {
             throw SheetListError(
@@ -238,14 +238,32 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     QSet<QString> removed;
     forEachElement(missing, [&](QStringView element) { removed.insert(element.toString()); });
 
+    // The letter suffixes, made once, and the exact length of both texts (before removals): a
+    // long lettered list is written without growing or spare room.
+    const int mostLettered = letteredCount.isEmpty() ? 0 : *std::max_element(letteredCount.cbegin(), letteredCount.cend());
+    QVector<QString> suffixes;
+    QVector<qint64> suffixChars{0}; // the length of the first k suffixes together
+    for (int k = 0; k < mostLettered; ++k) {
+        suffixes.append(LetterSuffix(k));
+        suffixChars.append(suffixChars.last() + suffixes.last().size());
+    }
+    qint64 letteredChars = 0;
+    qint64 sequenceChars = 0;
+    for (qint64 n = first; n <= last; ++n) {
+        const qint64 digits = qint64(QString::number(n).size());
+        const int count = letteredCount.at(int(n - first));
+        letteredChars += count * (digits + 1) + suffixChars.at(count);
+        sequenceChars += digits + 1;
+    }
+    sequenceChars += letteredChars;
+
     // The labels are written straight into the sequence, none kept as a string of its own.
     QString result;
-    result.reserve(int(qMin<qint64>(INT_MAX / 4, qint64(last - first + 1) * 6 + qint64(letteredTotal) * 8)));
+    result.reserve(int(qMin<qint64>(INT_MAX / 4, sequenceChars)));
     QString madeLettered;
-    madeLettered.reserve(letteredTotal * 8);
+    madeLettered.reserve(int(qMin<qint64>(INT_MAX / 4, letteredChars)));
     TextWriter sequenceOut(result);
     TextWriter letteredOut(madeLettered);
-    QVector<QString> suffixes; // the letter suffixes, made once
     QString label;
     for (qint64 n = first; n <= last; ++n) {
         const QString number = QString::number(n);
@@ -254,8 +272,6 @@ void Addlists(QString missing, QString lettered, const QString& listText,
             sequenceOut.put(QLatin1Char(' '));
         }
         const int count = letteredCount.at(int(n - first));
-        while (suffixes.size() < count)
-            suffixes.append(LetterSuffix(int(suffixes.size())));
         for (int k = 0; k < count; ++k) {
             letteredOut.put(number);
             letteredOut.put(suffixes.at(k));
