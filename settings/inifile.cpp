@@ -53,15 +53,26 @@ QByteArray toUtf16Bytes(const QString& text, bool bigEndian)
 
 } // namespace
 
-QString IniFile::trimControls(const QString& text)
+namespace {
+
+// The text without the blanks and control characters at its ends.
+QStringView trimmedOfControls(QStringView text)
 {
-    int begin = 0;
-    int end = text.size();
+    qsizetype begin = 0;
+    qsizetype end = text.size();
     while (begin < end && text.at(begin).unicode() <= 32)
         ++begin;
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString IniFile::trimControls(const QString& text)
+{
+    const QStringView trimmed = trimmedOfControls(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 bool IniFile::load(const QString& path, bool* existed, QString* error)
@@ -126,9 +137,10 @@ void IniFile::parse(const QByteArray& bytes)
             ++end;
         // A stray U+FEFF at a line's start is dropped with the blanks: written back at the start of
         // the file it would read as a byte-order mark the next time.
-        QString line = trimControls(text.mid(pos, end - pos));
+        // Looked at in place: only what is kept is copied (a line may hold megabytes).
+        QStringView line = trimmedOfControls(QStringView(text).mid(pos, end - pos));
         while (!line.isEmpty() && line.front().unicode() == 0xFEFF)
-            line = trimControls(line.mid(1));
+            line = trimmedOfControls(line.mid(1));
         pos = end;
         if (pos < size && text.at(pos) == QLatin1Char('\r'))
             ++pos;
@@ -139,7 +151,7 @@ void IniFile::parse(const QByteArray& bytes)
             continue;
         if (line.size() >= 2 && line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']')) {
             Section section;
-            section.name = trimControls(line.mid(1, line.size() - 2));
+            section.name = trimmedOfControls(line.mid(1, line.size() - 2)).toString();
             m_sections.append(section);
             continue;
         }
@@ -150,13 +162,13 @@ void IniFile::parse(const QByteArray& bytes)
         }
         Section& section = m_sections.last();
         Line entry;
-        const int eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (section.hasHeader && !line.startsWith(QLatin1Char(';')) && eq >= 0) {
             entry.isKey = true;
-            entry.key = trimControls(line.left(eq));
-            entry.value = trimControls(line.mid(eq + 1));
+            entry.key = trimmedOfControls(line.left(eq)).toString();
+            entry.value = trimmedOfControls(line.mid(eq + 1)).toString();
         } else {
-            entry.raw = line;
+            entry.raw = line.toString();
         }
         section.lines.append(entry);
     }
