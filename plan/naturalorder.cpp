@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <memory>
 
 QCollator NaturalCollator()
 {
@@ -56,7 +57,25 @@ static int compareNumbers(QStringView a, QStringView b)
     return 0;
 }
 
-int NaturalCompare(const QString& a, const QString& b, const QCollator& collator)
+namespace {
+
+// The collator, made when a text run first needs it: making one costs milliseconds (the
+// locale's collation data), and names that differ only in their numbers never need it.
+class LazyCollator {
+public:
+    const QCollator& get()
+    {
+        if (!m_collator)
+            m_collator = std::make_unique<QCollator>(NaturalCollator());
+        return *m_collator;
+    }
+
+private:
+    std::unique_ptr<QCollator> m_collator;
+};
+
+template <typename Collator>
+int compareNaturally(const QString& a, const QString& b, Collator&& collator)
 {
     if (!a.isEmpty() && !b.isEmpty()) {
         const QChar* const pa = a.constData();
@@ -118,7 +137,7 @@ int NaturalCompare(const QString& a, const QString& b, const QCollator& collator
                 ++endB;
             const qsizetype runLength = endA - i;
             if (runLength != endB - j || !std::equal(pa + i, pa + endA, pb + j)) {
-                const int c = collator.compare(QStringView(pa + i, runLength), QStringView(pb + j, endB - j));
+                const int c = collator().compare(QStringView(pa + i, runLength), QStringView(pb + j, endB - j));
                 if (c != 0)
                     return c < 0 ? -1 : 1;
             }
@@ -131,18 +150,27 @@ int NaturalCompare(const QString& a, const QString& b, const QCollator& collator
     return lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
 }
 
+} // namespace
+
+int NaturalCompare(const QString& a, const QString& b, const QCollator& collator)
+{
+    return compareNaturally(a, b, [&collator]() -> const QCollator& { return collator; });
+}
+
 int NaturalCompare(const QString& a, const QString& b)
 {
-    return NaturalCompare(a, b, NaturalCollator());
+    LazyCollator collator;
+    return compareNaturally(a, b, [&collator]() -> const QCollator& { return collator.get(); });
 }
 
 void SortNaturally(QStringList& list)
 {
     if (list.size() < 2)
         return;
-    const QCollator collator = NaturalCollator();
+    LazyCollator collator;
+    const auto byCollator = [&collator]() -> const QCollator& { return collator.get(); };
     // A merge sort stays within the list even if the collation were not a strict weak order.
-    std::stable_sort(list.begin(), list.end(), [&collator](const QString& a, const QString& b) {
-        return NaturalCompare(a, b, collator) < 0;
+    std::stable_sort(list.begin(), list.end(), [&byCollator](const QString& a, const QString& b) {
+        return compareNaturally(a, b, byCollator) < 0;
     });
 }
