@@ -27,6 +27,7 @@
 #include "sheets/jobfields.h"
 #include "sheets/sheetnames.h"
 
+#include <QStringBuilder>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -291,7 +292,7 @@ void reportFindings(const Findings& findings)
 {
     QStringList lines;
     for (const QString& line : FindingLines(findings))
-        lines.append(QStringLiteral("Предупреждение: ") + line);
+        lines.append(QStringLiteral("Предупреждение: ") % line);
     writeLines(stderr, lines);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 QCollator NaturalCollator()
 {
@@ -163,14 +164,74 @@ int NaturalCompare(const QString& a, const QString& b)
     return compareNaturally(a, b, [&collator]() -> const QCollator& { return collator.get(); });
 }
 
+namespace {
+
+// A name as a sort looks at it first. Most names of a folder of scans are one text and a number
+// ("IMG_", 1234, ".JPG"): two such names with the same text are in the order of their numbers,
+// then of the numbers' lengths (leading zeros), as the full comparison would have them. Any other
+// pair is compared in full.
+struct SortItem {
+    QString name;
+    QStringView text;       // the text before the first digit: no digit, no space
+    quint64 number = 0;     // the first digit run's value
+    qsizetype digits = 0;   // the first digit run's length, leading zeros included
+    bool simple = false;    // text and number as above were found
+};
+
+SortItem sortItem(const QString& name)
+{
+    SortItem item;
+    item.name = name;
+    const QChar* const p = item.name.constData();
+    const qsizetype n = item.name.size();
+    qsizetype i = 0;
+    while (i < n && !isDigit(p[i])) {
+        if (p[i] == QLatin1Char(' '))
+            return item;
+        ++i;
+    }
+    const qsizetype start = i;
+    qsizetype significant = 0; // digits after the leading zeros
+    quint64 value = 0;
+    for (; i < n && isDigit(p[i]); ++i) {
+        const uint digit = p[i].unicode() - '0';
+        if (significant > 0 || digit != 0) {
+            if (++significant > 18)
+                return item; // beyond what 64 bits hold exactly: compared in full
+            value = value * 10 + digit;
+        }
+    }
+    if (i == start)
+        return item; // no number
+    item.text = QStringView(p, start);
+    item.number = value;
+    item.digits = i - start;
+    item.simple = true;
+    return item;
+}
+
+} // namespace
+
 void SortNaturally(QStringList& list)
 {
     if (list.size() < 2)
         return;
     LazyCollator collator;
     const auto byCollator = [&collator]() -> const QCollator& { return collator.get(); };
+    std::vector<SortItem> items;
+    items.reserve(size_t(list.size()));
+    for (const QString& name : list)
+        items.push_back(sortItem(name));
     // A merge sort stays within the list even if the collation were not a strict weak order.
-    std::stable_sort(list.begin(), list.end(), [&byCollator](const QString& a, const QString& b) {
-        return compareNaturally(a, b, byCollator) < 0;
+    std::stable_sort(items.begin(), items.end(), [&byCollator](const SortItem& a, const SortItem& b) {
+        if (a.simple && b.simple && a.text == b.text) {
+            if (a.number != b.number)
+                return a.number < b.number;
+            if (a.digits != b.digits)
+                return a.digits < b.digits;
+        }
+        return compareNaturally(a.name, b.name, byCollator) < 0;
     });
+    for (qsizetype k = 0; k < list.size(); ++k)
+        list[k] = std::move(items[size_t(k)].name);
 }

@@ -2,9 +2,11 @@
 
 #include "plan/planview.h"
 
+#include <QStringBuilder>
+
 QString PlanEntry::line() const
 {
-    return source + PlanSeparator() + newName;
+    return source % PlanSeparator() % newName; // one allocation per line
 }
 
 QStringList Plan::viewLines() const

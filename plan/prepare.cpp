@@ -12,6 +12,7 @@
 #include "sheets/sheetlists.h"
 #include "sheets/sheetnames.h"
 
+#include <QStringBuilder>
 #include <QDir>
 #include <QSet>
 
@@ -27,7 +28,7 @@ namespace {
 // The sheet part of a label: the label written into a file name.
 QString F(const QString& label)
 {
-    return FormatSheetLabel(label + QLatin1Char(' '));
+    return FormatSheetLabel(label % QLatin1Char(' '));
 }
 
 PrepareResult error(const QString& message)
@@ -167,7 +168,7 @@ PrepareResult Prepare(const JobFields& fields)
     QSet<QString> newNames;
     newNames.reserve(files.size());
     auto addLine = [&](const QString& path, const QString& sheetPart) {
-        const QString newName = stemPart + sheetPart + tail;
+        const QString newName = stemPart % sheetPart % tail;
         if (newNames.contains(newName))
             return false;
         newNames.insert(newName);

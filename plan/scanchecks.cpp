@@ -7,6 +7,7 @@
 #include "plan/scanheader.h"
 #include "apply/sha256.h"
 
+#include <QStringBuilder>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -35,7 +36,7 @@ constexpr int kMinGroup = 3;
 
 QString Shown(const QString& path)
 {
-    return QStringLiteral("«%1»").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("«") % QDir::toNativeSeparators(path) % QStringLiteral("»");
 }
 
 double Median(QVector<double> values)
@@ -345,14 +346,14 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
         case ScanHeader::Ok:
             break;
         case ScanHeader::Empty:
-            findings.append({Finding::EmptyFile, i, QStringLiteral("%1: %2").arg(shown, h.problem)});
+            findings.append({Finding::EmptyFile, i, shown % QLatin1String(": ") % h.problem});
             break;
         case ScanHeader::Unreadable:
         case ScanHeader::WrongFormat:
-            findings.append({Finding::NotAnImage, i, QStringLiteral("%1: %2").arg(shown, h.problem)});
+            findings.append({Finding::NotAnImage, i, shown % QLatin1String(": ") % h.problem});
             break;
         case ScanHeader::Damaged:
-            findings.append({Finding::Damaged, i, QStringLiteral("%1: %2").arg(shown, h.problem)});
+            findings.append({Finding::Damaged, i, shown % QLatin1String(": ") % h.problem});
             break;
         }
     }

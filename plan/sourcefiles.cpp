@@ -4,6 +4,7 @@
 #include "plan/plan.h"
 #include "plan/planview.h"
 
+#include <QStringBuilder>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -156,7 +157,7 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                 return fail(refused(folder, item.name,
                                     QStringLiteral("не является обычным файлом (это канал, сокет или устройство)")));
             }
-            entries.append(prefix + item.name);
+            entries.append(prefix % item.name);
             if (info) {
                 SourceFileInfo i;
                 i.size = item.size;

@@ -2,6 +2,8 @@
 
 #include "sheets/jobfields.h"
 
+#include <QStringBuilder>
+
 int SheetNumberWidth = 0;
 
 QString BuildNameStem(const JobFields& fields)
@@ -64,18 +66,18 @@ QString FormatSheetLabel(const QString& labelWithSpace)
     number.remove(0, zeros);
     if (number.size() < SheetNumberWidth)
         number.prepend(QString(SheetNumberWidth - number.size(), QLatin1Char('0')));
-    return number + cutToUtf8Bytes(label.mid(digits), 10);
+    return number % cutToUtf8Bytes(label.mid(digits), 10);
 }
 
 QString BuildSpreadName(const QString& left, const QString& right, int razvorot)
 {
     switch (razvorot) {
     case 0:
-        return left + QLatin1Char('~') + right + QStringLiteral("_3");
+        return left % QLatin1Char('~') % right % QLatin1String("_3");
     case 1:
-        return left + QStringLiteral("_2_") + right + QStringLiteral("_1");
+        return left % QLatin1String("_2_") % right % QLatin1String("_1");
     case 2:
-        return left + QStringLiteral("об-") + right;
+        return left % QStringLiteral("об-") % right;
     default:
         return QString();
     }

@@ -8,7 +8,10 @@
 #include "planfixture.h"
 #include "sheets/sheetnames.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <functional>
@@ -45,6 +48,7 @@ private slots:
     void naturalCompare();
     void sortNaturally_data();
     void sortNaturally();
+    void sortNaturallyAgreesWithCompare();
     void workedExample();
     void sheetParts_data();
     void sheetParts();
@@ -122,6 +126,30 @@ void TestPlan::sortNaturally()
     QFETCH(QStringList, after);
     SortNaturally(before);
     QCOMPARE(before, after);
+}
+
+// The sort takes shortcuts for names of one text and a number: on names of every shape it must
+// give the order the comparison gives.
+void TestPlan::sortNaturallyAgreesWithCompare()
+{
+    const QStringList texts{"", "IMG_", "img_", "IMG ", "Скан_", "a1b", "IMG_0", "x-"};
+    const QStringList numbers{"1", "2", "10", "007", "7", "0", "000", "99999999999999999",
+                              "999999999999999999", "1000000000000000000", "18446744073709551616",
+                              "00000000000000000000001"};
+    const QStringList tails{"", ".JPG", "a.JPG", " 2.JPG", "_1", " "};
+    QRandomGenerator random(1812);
+    for (int round = 0; round < 20; ++round) {
+        QStringList names;
+        for (int k = 0; k < 60; ++k) {
+            names.append(texts.at(random.bounded(int(texts.size()))) + numbers.at(random.bounded(int(numbers.size())))
+                         + tails.at(random.bounded(int(tails.size()))));
+        }
+        QStringList expected = names;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
+        SortNaturally(names);
+        QCOMPARE(names, expected);
+    }
 }
 
 void TestPlan::workedExample()
