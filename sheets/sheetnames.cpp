@@ -59,14 +59,18 @@ QString FormatSheetLabel(const QString& labelWithSpace)
     if (digits == 0)
         return cutToUtf8Bytes(label, 10);
 
-    QString number = label.left(digits);
     int zeros = 0;
-    while (zeros < number.size() - 1 && number.at(zeros) == QLatin1Char('0'))
+    while (zeros < digits - 1 && label.at(zeros) == QLatin1Char('0'))
         ++zeros;
-    number.remove(0, zeros);
-    if (number.size() < SheetNumberWidth)
-        number.prepend(QString(SheetNumberWidth - number.size(), QLatin1Char('0')));
-    return number % cutToUtf8Bytes(label.mid(digits), 10);
+    const QStringView number = QStringView(label).mid(zeros, digits - zeros);
+    const int padding = qMax(0, SheetNumberWidth - int(number.size()));
+    const QString letters = digits < label.size() ? cutToUtf8Bytes(label.mid(digits), 10) : QString();
+    QString formatted;
+    formatted.reserve(padding + number.size() + letters.size());
+    formatted.fill(QLatin1Char('0'), padding);
+    formatted.append(number.data(), int(number.size()));
+    formatted.append(letters);
+    return formatted;
 }
 
 QString BuildSpreadName(const QString& left, const QString& right, int razvorot)
