@@ -28,7 +28,8 @@ namespace {
 // The sheet part of a label: the label written into a file name.
 QString F(const QString& label)
 {
-    return FormatSheetLabel(label % QLatin1Char(' '));
+    const qsizetype space = label.indexOf(QLatin1Char(' '));
+    return FormatSheetLabelText(space < 0 ? QStringView(label) : QStringView(label).left(space));
 }
 
 PrepareResult error(const QString& message)

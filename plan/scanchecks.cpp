@@ -304,6 +304,7 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
         ++sizeCount[entry.size];
     FolderOfScans folders;
     ScanFile file;
+    ScanBytes bytes(file, -1); // its buffers serve every scan in turn
     for (int i = 0; i < n; ++i) {
         if (cancelled && cancelled())
             return findings;
@@ -316,7 +317,7 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
             h.status = ScanHeader::Unreadable;
             h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
         } else {
-            ScanBytes bytes(file, entry.size);
+            bytes.restart(entry.size);
             if (!bytes.readHead(expected == ScanHeader::Tiff ? ScanBytes::TiffHeadBytes : ScanBytes::HeadBytes)) {
                 h.status = ScanHeader::Unreadable;
                 h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QVector>
 
+#include <QVarLengthArray>
+
 #include <cstring>
 
 namespace {
@@ -70,25 +72,31 @@ struct TiffFields {
 
 bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffFields* f, QString* problem)
 {
-    QByteArray hdr;
-    if (!bytes.read(base, 8, &hdr)) {
+    // Read in place where the bytes were already read; the entries are copied, as reading a
+    // value further on may move the window they lie in.
+    const char* const hdr = bytes.peek(base, 8);
+    if (!hdr) {
         *problem = QStringLiteral("заголовок TIFF обрывается");
         return false;
     }
     Endian e;
-    e.little = hdr.startsWith("II");
-    const quint32 ifd = e.u32(hdr.constData() + 4);
-    QByteArray countBytes;
-    if (ifd < 8 || ifd + 2 > tiffSize || !bytes.read(base + ifd, 2, &countBytes)) {
+    e.little = hdr[0] == 'I' && hdr[1] == 'I';
+    const quint32 ifd = e.u32(hdr + 4);
+    const char* const countBytes = ifd < 8 || ifd + 2 > tiffSize ? nullptr : bytes.peek(base + ifd, 2);
+    if (!countBytes) {
         *problem = QStringLiteral("ссылка на каталог TIFF ведёт за конец файла");
         return false;
     }
-    const int count = e.u16(countBytes.constData());
-    QByteArray entries;
-    if (ifd + 2 + qint64(count) * 12 > tiffSize || !bytes.read(base + ifd + 2, qint64(count) * 12, &entries)) {
+    const int count = e.u16(countBytes);
+    const char* const entryBytes = ifd + 2 + qint64(count) * 12 > tiffSize
+        ? nullptr
+        : bytes.peek(base + ifd + 2, qint64(count) * 12);
+    if (!entryBytes) {
         *problem = QStringLiteral("каталог TIFF обрывается");
         return false;
     }
+    QVarLengthArray<char, 32 * 12> entries(count * 12);
+    std::memcpy(entries.data(), entryBytes, size_t(count) * 12);
     auto typeSize = [](int type) {
         switch (type) {
         case 1: case 2: case 6: case 7: return 1;
@@ -99,8 +107,7 @@ bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffField
         }
     };
     // Whole numbers of an entry (SHORT or LONG), at most `limit` of them.
-    QByteArray data; // the values that do not fit in their entry
-    auto numbers = [&](const char* entry, int limit, QVector<quint32>* out) {
+    auto numbers = [&](const char* entry, int limit, QVarLengthArray<quint32, 8>* out) {
         const int type = e.u16(entry + 2);
         const quint32 n = e.u32(entry + 4);
         const int size = typeSize(type);
@@ -109,9 +116,9 @@ bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffField
         const char* from = entry + 8;
         if (qint64(n) * size > 4) {
             const quint32 at = e.u32(entry + 8);
-            if (qint64(at) + qint64(n) * size > tiffSize || !bytes.read(base + at, qint64(n) * size, &data))
+            from = qint64(at) + qint64(n) * size > tiffSize ? nullptr : bytes.peek(base + at, qint64(n) * size);
+            if (!from)
                 return false;
-            from = data.constData();
         }
         out->resize(int(n));
         for (quint32 i = 0; i < n; ++i)
@@ -130,13 +137,14 @@ bool ReadTiffDirectory(ScanBytes& bytes, qint64 base, qint64 tiffSize, TiffField
         if (e.u16(entry + 2) != 5)
             return 0.0;
         const quint32 at = e.u32(entry + 8);
-        if (qint64(at) + 8 > tiffSize || !bytes.read(base + at, 8, &data))
+        const char* const value = qint64(at) + 8 > tiffSize ? nullptr : bytes.peek(base + at, 8);
+        if (!value)
             return 0.0;
-        const quint32 den = e.u32(data.constData() + 4);
-        return den ? double(e.u32(data.constData())) / den : 0.0;
+        const quint32 den = e.u32(value + 4);
+        return den ? double(e.u32(value)) / den : 0.0;
     };
 
-    QVector<quint32> offsets, lengths;
+    QVarLengthArray<quint32, 8> offsets, lengths;
     for (int i = 0; i < count; ++i) {
         const char* entry = entries.constData() + i * 12;
         quint32 v = 0;
@@ -327,6 +335,14 @@ ScanBytes::ScanBytes(ScanFile& file, qint64 size) : m_file(file), m_size(size)
 {
 }
 
+void ScanBytes::restart(qint64 size)
+{
+    m_size = size;
+    m_head.resize(0); // the room stays for the next head
+    m_windowAt = -1;
+    m_error.clear();
+}
+
 bool ScanBytes::readHead(qint64 headBytes)
 {
     if (m_size < 0)
@@ -365,20 +381,24 @@ bool ScanBytes::fill(qint64 offset, qint64 len)
     return true;
 }
 
-bool ScanBytes::read(qint64 offset, qint64 len, QByteArray* out)
+const char* ScanBytes::peek(qint64 offset, qint64 len)
 {
     if (offset < 0 || len < 0 || offset + len > m_size)
-        return false;
-    const char* from;
-    if (offset + len <= m_head.size()) {
-        from = m_head.constData() + offset;
-    } else {
-        if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
-            if (!fill(offset, len))
-                return false;
-        }
-        from = m_window.constData() + (offset - m_windowAt);
+        return nullptr;
+    if (offset + len <= m_head.size())
+        return m_head.constData() + offset;
+    if (m_windowAt < 0 || offset < m_windowAt || offset + len > m_windowAt + m_window.size()) {
+        if (!fill(offset, len))
+            return nullptr;
     }
+    return m_window.constData() + (offset - m_windowAt);
+}
+
+bool ScanBytes::read(qint64 offset, qint64 len, QByteArray* out)
+{
+    const char* const from = peek(offset, len);
+    if (!from)
+        return false;
     // into the caller's buffer: a buffer used again for the next field needs no new allocation
     out->resize(int(len));
     if (len > 0)

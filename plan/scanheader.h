@@ -56,6 +56,8 @@ public:
 
     // `size` as the listing gave it (-1: unknown, asked of the file).
     ScanBytes(ScanFile& file, qint64 size);
+    // The next scan, open in the same ScanFile: the buffers are kept for it.
+    void restart(qint64 size);
     // Reads the head (`headBytes` of a file larger than WholeBytes); false when the file cannot
     // be read (error() says why).
     bool readHead(qint64 headBytes = HeadBytes);
@@ -66,6 +68,8 @@ public:
     bool whole() const { return m_head.size() == m_size; }
     // len bytes at offset, or false when the file holds fewer.
     bool read(qint64 offset, qint64 len, QByteArray* out);
+    // The same bytes where they lie in what was read, or null: valid until the next read or peek.
+    const char* peek(qint64 offset, qint64 len);
 
 private:
     bool fill(qint64 offset, qint64 len);

@@ -29,7 +29,7 @@ QString BuildNameStem(const JobFields& fields)
 }
 
 // The longest start of the text that takes at most `bytes` bytes in UTF-8 (never half a letter).
-static QString cutToUtf8Bytes(const QString& text, int bytes)
+static QString cutToUtf8Bytes(QStringView text, int bytes)
 {
     int used = 0;
     int i = 0;
@@ -43,7 +43,7 @@ static QString cutToUtf8Bytes(const QString& text, int bytes)
         used += width;
         i += code >= 0x10000 ? 2 : 1;
     }
-    return text.left(i);
+    return text.left(i).toString();
 }
 
 QString FormatSheetLabel(const QString& labelWithSpace)
@@ -51,8 +51,11 @@ QString FormatSheetLabel(const QString& labelWithSpace)
     const int space = labelWithSpace.indexOf(QLatin1Char(' '));
     if (space < 0)
         return QString();
-    const QString label = labelWithSpace.left(space);
+    return FormatSheetLabelText(QStringView(labelWithSpace).left(space));
+}
 
+QString FormatSheetLabelText(QStringView label)
+{
     int digits = 0;
     while (digits < label.size() && label.at(digits) >= QLatin1Char('0') && label.at(digits) <= QLatin1Char('9'))
         ++digits;
@@ -62,7 +65,7 @@ QString FormatSheetLabel(const QString& labelWithSpace)
     int zeros = 0;
     while (zeros < digits - 1 && label.at(zeros) == QLatin1Char('0'))
         ++zeros;
-    const QStringView number = QStringView(label).mid(zeros, digits - zeros);
+    const QStringView number = label.mid(zeros, digits - zeros);
     const int padding = qMax(0, SheetNumberWidth - int(number.size()));
     const QString letters = digits < label.size() ? cutToUtf8Bytes(label.mid(digits), 10) : QString();
     QString formatted;

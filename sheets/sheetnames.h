@@ -15,6 +15,8 @@ QString BuildNameStem(const JobFields& fields);
 // The label before the first space of the argument, its number widened to SheetNumberWidth
 // digits. An argument without a space gives empty text.
 QString FormatSheetLabel(const QString& labelWithSpace);
+// The same for a label without its space.
+QString FormatSheetLabelText(QStringView label);
 
 // Joins two formatted labels in the spread form with the given item index of `razvorot`.
 QString BuildSpreadName(const QString& left, const QString& right, int razvorot);
