@@ -176,10 +176,9 @@ double TiffDpi(double value, int unit)
 }
 
 // Whether FF D9 stands anywhere in `tail`; looked for from the end, where it nearly always is.
-bool holdsEndMarker(const QByteArray& tail)
+bool holdsEndMarker(const char* p, qint64 size)
 {
-    const char* const p = tail.constData();
-    for (qsizetype k = tail.size() - 2; k >= 0; --k) {
+    for (qint64 k = size - 2; k >= 0; --k) {
         if (uchar(p[k]) == 0xFF && uchar(p[k + 1]) == 0xD9)
             return true;
     }
@@ -191,13 +190,14 @@ ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
     qint64 at = 2;
     double jfifX = 0, jfifY = 0, exifX = 0, exifY = 0;
     bool frame = false;
-    QByteArray buf;
+    // The markers are read in place, where the head already holds them.
     while (!frame) {
-        if (!bytes.read(at, 2, &buf))
+        const char* const mark = bytes.peek(at, 2);
+        if (!mark)
             return damaged(h, QStringLiteral("файл обрывается в заголовке JPEG"));
-        if (uchar(buf[0]) != 0xFF)
+        if (uchar(mark[0]) != 0xFF)
             return damaged(h, QStringLiteral("заголовок JPEG повреждён"));
-        const uchar marker = uchar(buf[1]);
+        const uchar marker = uchar(mark[1]);
         if (marker == 0xFF) { // fill byte
             ++at;
             continue;
@@ -208,26 +208,29 @@ ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
         }
         if (marker == 0xD9 || marker == 0xDA)
             return damaged(h, QStringLiteral("в файле JPEG нет описания кадра (размеров изображения)"));
-        if (!bytes.read(at + 2, 2, &buf))
+        const char* const lengthBytes = bytes.peek(at + 2, 2);
+        if (!lengthBytes)
             return damaged(h, QStringLiteral("файл обрывается в заголовке JPEG"));
-        const int length = be16(buf.constData());
+        const int length = be16(lengthBytes);
         if (length < 2)
             return damaged(h, QStringLiteral("заголовок JPEG повреждён"));
         const qint64 data = at + 4;
         const int dataLen = length - 2;
         const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
-            if (dataLen < 6 || !bytes.read(data, 6, &buf))
+            const char* const frameBytes = dataLen < 6 ? nullptr : bytes.peek(data, 6);
+            if (!frameBytes)
                 return damaged(h, QStringLiteral("файл обрывается в заголовке JPEG"));
-            h.height = be16(buf.constData() + 1);
-            h.width = be16(buf.constData() + 3);
+            h.height = be16(frameBytes + 1);
+            h.width = be16(frameBytes + 3);
             frame = true;
-        } else if (marker == 0xE0 && dataLen >= 12 && bytes.read(data, 12, &buf) && buf.startsWith(QByteArray("JFIF\0", 5))) {
-            const int units = uchar(buf[7]);
-            jfifX = perInch(be16(buf.constData() + 8), units);
-            jfifY = perInch(be16(buf.constData() + 10), units);
-        } else if (marker == 0xE1 && dataLen >= 14 && bytes.read(data, 6, &buf)
-                   && buf == QByteArray("Exif\0\0", 6)) {
+        } else if (const char* const jfif = marker == 0xE0 && dataLen >= 12 ? bytes.peek(data, 12) : nullptr;
+                   jfif && std::memcmp(jfif, "JFIF\0", 5) == 0) {
+            const int units = uchar(jfif[7]);
+            jfifX = perInch(be16(jfif + 8), units);
+            jfifY = perInch(be16(jfif + 10), units);
+        } else if (const char* const exif = marker == 0xE1 && dataLen >= 14 ? bytes.peek(data, 6) : nullptr;
+                   exif && std::memcmp(exif, "Exif\0\0", 6) == 0) {
             TiffFields t;
             QString ignored;
             if (ReadTiffDirectory(bytes, data + 6, dataLen - 6, &t, &ignored)) {
@@ -247,8 +250,8 @@ ScanHeader ReadJpeg(ScanBytes& bytes, ScanHeader h)
     // stops without it. Within image data 0xFF is always followed by 0x00 or a restart marker,
     // so the pair FF D9 near the end is the end marker.
     const qint64 tailStart = qMax(at, bytes.size() - kJpegTailBytes);
-    QByteArray tail;
-    if (!bytes.read(tailStart, bytes.size() - tailStart, &tail) || !holdsEndMarker(tail))
+    const char* const tail = bytes.peek(tailStart, bytes.size() - tailStart);
+    if (!tail || !holdsEndMarker(tail, bytes.size() - tailStart))
         return damaged(h, QStringLiteral("файл JPEG обрезан: нет конца изображения"));
     h.status = ScanHeader::Ok;
     return h;

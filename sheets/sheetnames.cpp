@@ -4,6 +4,8 @@
 
 #include <QStringBuilder>
 
+#include <algorithm>
+
 int SheetNumberWidth = 0;
 
 QString BuildNameStem(const JobFields& fields)
@@ -68,11 +70,11 @@ QString FormatSheetLabelText(QStringView label)
     const QStringView number = label.mid(zeros, digits - zeros);
     const int padding = qMax(0, SheetNumberWidth - int(number.size()));
     const QString letters = digits < label.size() ? cutToUtf8Bytes(label.mid(digits), 10) : QString();
-    QString formatted;
-    formatted.reserve(padding + number.size() + letters.size());
-    formatted.fill(QLatin1Char('0'), padding);
-    formatted.append(number.data(), int(number.size()));
-    formatted.append(letters);
+    QString formatted(padding + int(number.size()) + int(letters.size()), Qt::Uninitialized);
+    QChar* out = formatted.data();
+    out = std::fill_n(out, padding, QLatin1Char('0'));
+    out = std::copy(number.begin(), number.end(), out);
+    std::copy(letters.cbegin(), letters.cend(), out);
     return formatted;
 }
 
