@@ -21,24 +21,23 @@ const char Heading[] = "FOLIANT-JOURNAL 1";
 void appendEscaped(QByteArray& out, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    for (const char c : bytes) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype plain = 0; // where the bytes not yet written start
+    for (qsizetype i = 0; i < size; ++i) {
+        const char* escape = nullptr;
+        switch (data[i]) {
+        case '\\': escape = "\\\\"; break;
+        case '\t': escape = "\\t"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        default: continue;
         }
+        out.append(data + plain, i - plain);
+        out.append(escape, 2);
+        plain = i + 1;
     }
+    out.append(data + plain, size - plain);
 }
 
 QString unescaped(const QString& text)
@@ -109,18 +108,13 @@ void splitSource(const QString& source, QString* folder, QString* name)
 
 // Two paths of the journal that passed its checks (no "." parts, no doubled separators) are the
 // same by their text (letter case ignored on Windows).
-bool samePath(const QString& a, const QString& b)
+bool samePath(QStringView a, QStringView b)
 {
 #ifdef Q_OS_WIN
     return a.compare(b, Qt::CaseInsensitive) == 0;
 #else
     return a == b;
 #endif
-}
-
-QString fileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // A number field of the journal: decimal, nothing else.
@@ -184,19 +178,32 @@ QString JournalProblem(const Journal& journal)
         return path;
 #endif
     };
+    // The scans of a run lie in one folder or a few: each folder is judged once.
+    QString judgedFolder;
+    bool judgedInside = false;
+    bool judged = false;
     for (int i = 0; i < journal.lines.size(); ++i) {
         const JournalLine& line = journal.lines.at(i);
-        QString folder;
-        QString name;
-        splitSource(line.source, &folder, &name);
-        if (!IsBareFileName(name) || !IsFolderInsideWorkingFolder(folder))
+        const qsizetype slash = line.source.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder = slash < 0 ? QStringView() : QStringView(line.source).left(slash);
+        const QStringView name = QStringView(line.source).mid(slash + 1);
+        if (!judged || folder != judgedFolder) {
+            judgedFolder = folder.toString();
+            judgedInside = IsFolderInsideWorkingFolder(judgedFolder);
+            judged = true;
+        }
+        if (!IsBareFileName(name) || !judgedInside)
             return bad(i + 1, QStringLiteral("источник «%1» не «папка сканов/имя файла» внутри рабочей папки")
                                   .arg(shown(line.source)));
-        if (samePath(folder, unit))
+        if (samePath(judgedFolder, unit))
             return bad(i + 1, QStringLiteral("источник «%1» лежит в папке дела «%2»").arg(shown(line.source), shown(unit)));
         if (!line.target.isEmpty()) {
-            const QString targetName = fileNameOf(line.target);
-            if (!IsBareFileName(targetName) || line.target != TargetPath(journal.stem, targetName))
+            // "<unit>/<bare name>" (a bare name when the unit has no folder of its own)
+            const QStringView targetName = QStringView(line.target).mid(line.target.lastIndexOf(QLatin1Char('/')) + 1);
+            const bool inUnit = journal.stem.isEmpty()
+                ? targetName.size() == line.target.size()
+                : targetName.size() + journal.stem.size() + 1 == line.target.size() && line.target.startsWith(journal.stem);
+            if (!IsBareFileName(targetName) || !inUnit)
                 return bad(i + 1, QStringLiteral("цель «%1» не «%2/имя файла»").arg(shown(line.target), shown(unit)));
             if (samePath(line.target, certificate) || samePath(line.target, manifest)
                 || (unit.isEmpty()

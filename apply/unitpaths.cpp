@@ -1,11 +1,12 @@
 #include "apply/unitpaths.h"
 
 #include <QDir>
+#include <QStringBuilder>
 #include <QStringList>
 
 namespace {
 
-bool hasControlCharacter(const QString& text)
+bool hasControlCharacter(QStringView text)
 {
     for (const QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -30,7 +31,7 @@ QString OutputFolder(const QString& stem)
 
 QString TargetPath(const QString& stem, const QString& newName)
 {
-    return stem.isEmpty() ? newName : stem + QLatin1Char('/') + newName;
+    return stem.isEmpty() ? newName : QString(stem % QLatin1Char('/') % newName);
 }
 
 QString CertificatePath(const QString& stem)
@@ -62,7 +63,7 @@ QString UnitStemProblem(const QString& stem)
         .arg(shown);
 }
 
-bool IsBareFileName(const QString& name)
+bool IsBareFileName(QStringView name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
@@ -87,8 +88,35 @@ bool IsFolderInsideWorkingFolder(const QString& folder)
     return true;
 }
 
+namespace {
+
+// A relative path already in its clean form: "/" separators only, no empty, "." or ".." part.
+bool isCleanRelative(const QString& path)
+{
+    if (path.isEmpty() || looksAbsolute(path))
+        return false;
+    qsizetype partStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != QLatin1Char('/')) {
+            if (path.at(i) == QLatin1Char('\\'))
+                return false;
+            continue;
+        }
+        const qsizetype length = i - partStart;
+        if (length == 0 || (length == 1 && path.at(partStart) == QLatin1Char('.'))
+            || (length == 2 && path.at(partStart) == QLatin1Char('.') && path.at(partStart + 1) == QLatin1Char('.')))
+            return false;
+        partStart = i + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 QString PathInsideWorkingFolder(const QString& path)
 {
+    if (isCleanRelative(path)) // the usual "FRONT/IMG_1.JPG": nothing to clean
+        return path;
     QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (looksAbsolute(p)) {
         p = QDir::cleanPath(QDir::current().relativeFilePath(p));

@@ -20,7 +20,7 @@ QString UnitStemProblem(const QString& stem);
 
 // A bare file name: not empty, not "." or "..", no separator, no control character (and no ":"
 // on Windows, where it names a stream of another file).
-bool IsBareFileName(const QString& name);
+bool IsBareFileName(QStringView name);
 
 // A relative folder inside the working folder ("" is the working folder itself): no absolute
 // path, no drive, no "." or ".." part, no empty part, no control character. Separators are "/".
