@@ -8,7 +8,9 @@ on the same files made afresh before every run, and prints A/B pair by pair as m
 max over RUNS pairs (default 5) after one pair that is not counted. Only the ratios mean
 something: the machine may be shared, so the load is printed before and after. The window row
 is timed inside window_prepare (the press in an offscreen window against the whole foliant-cli
-process), when that program is built.
+process), when that program is built. The move is also timed against checked_move.c: the same
+listing, head reads, durable journal, look at each source and no-replace rename, in plain C.
+BENCH_ONLY=<text> keeps the rows whose name holds the text.
 """
 
 import os
@@ -115,11 +117,12 @@ def main():
     cli = os.path.join(bin_dir, "foliant-cli")
     work = tempfile.mkdtemp(prefix="foliant-bench-")
     try:
-        for tool in ("header_loop", "rename_loop"):
+        for tool in ("header_loop", "rename_loop", "checked_move"):
             subprocess.run(["cc", "-O2", "-o", os.path.join(work, tool), os.path.join(HERE, "baselines", tool + ".c")],
                            check=True)
         header_loop = os.path.join(work, "header_loop")
         rename_loop = os.path.join(work, "rename_loop")
+        checked_move = os.path.join(work, "checked_move")
         unit = ["fond=12", "Opic=3", "delo=45", "list=1", "lzok=0"]
         find_sort = ["sh", "-c", "find FRONT -maxdepth 1 -type f -printf '%s %f\\n' | sort -V"]
         rng = random.Random(18)
@@ -168,6 +171,7 @@ def main():
         def all_moved(folder, count):
             def check():
                 out = [d for d in os.listdir(folder) if d not in ("FRONT", "foliant-journal.txt", "foliant.lock")]
+                out = [d for d in out if not d.startswith("checked-journal")]
                 if len(out) != 1 or len(os.listdir(os.path.join(folder, out[0]))) < count:
                     sys.exit(f"the files did not all arrive in {folder}")
             return check
@@ -175,6 +179,9 @@ def main():
         fresh(moves)
         row("rename (move), 5,000 scans  vs renameat2 loop", "<= 1.5", [cli, "rename", "--yes"] + unit,
             [rename_loop, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
+        # The same move against the work its guarantees need, done in C (see checked_move.c).
+        row("rename (move), 5,000 scans  vs checked move in C", "-", [cli, "rename", "--yes"] + unit,
+            [checked_move, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
         row("rename withsha=1, 5,000 scans  vs renameat2 loop", "-", [cli, "rename", "--yes", "withsha=1"] + unit,
             [rename_loop, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
 
