@@ -11,6 +11,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QStringEncoder>
+#endif
+
+#include <charconv>
 
 namespace {
 
@@ -18,11 +23,9 @@ const char Heading[] = "FOLIANT-JOURNAL 1";
 
 // Appends the field as UTF-8 with its backslashes, tabs and line breaks escaped (all of them
 // ASCII, so the bytes of other characters pass untouched).
-void appendEscaped(QByteArray& out, const QString& text)
+// Escapes the bytes of `data` that would break a record (a backslash, a tab, a line end).
+void appendEscapedBytes(QByteArray& out, const char* data, qsizetype size)
 {
-    const QByteArray bytes = text.toUtf8();
-    const char* const data = bytes.constData();
-    const qsizetype size = bytes.size();
     qsizetype plain = 0; // where the bytes not yet written start
     for (qsizetype i = 0; i < size; ++i) {
         const char* escape = nullptr;
@@ -38,6 +41,44 @@ void appendEscaped(QByteArray& out, const QString& text)
         plain = i + 1;
     }
     out.append(data + plain, size - plain);
+}
+
+bool needsEscape(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
+            return true;
+    }
+    return false;
+}
+
+void appendEscaped(QByteArray& out, const QString& text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Encoded straight into the record (at most three bytes a UTF-16 unit); escaped afterwards in
+    // the rare field that needs it.
+    const qsizetype start = out.size();
+    out.resize(start + 3 * text.size());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char* const end = encoder.appendToBuffer(out.data() + start, text);
+    out.resize(end - out.constData());
+    if (needsEscape(out.constData() + start, out.size() - start)) {
+        const QByteArray bytes = out.mid(start);
+        out.resize(start);
+        appendEscapedBytes(out, bytes.constData(), bytes.size());
+    }
+#else
+    const QByteArray bytes = text.toUtf8();
+    appendEscapedBytes(out, bytes.constData(), bytes.size());
+#endif
+}
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char digits[24];
+    const auto done = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, done.ptr - digits);
 }
 
 QString unescaped(const QString& text)
@@ -99,13 +140,6 @@ QString shown(const QString& text)
 }
 
 // The folder part of a source path ("" for a file of the working folder) and its file name.
-void splitSource(const QString& source, QString* folder, QString* name)
-{
-    const int slash = int(source.lastIndexOf(QLatin1Char('/')));
-    *folder = slash < 0 ? QString() : source.left(slash);
-    *name = source.mid(slash + 1);
-}
-
 // Two paths of the journal that passed its checks (no "." parts, no doubled separators) are the
 // same by their text (letter case ignored on Windows).
 bool samePath(QStringView a, QStringView b)
@@ -245,9 +279,18 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
         appendRecord(text, {QStringLiteral("cert"), line});
     const QString move = QStringLiteral("move");
     const QString copy = QStringLiteral("copy");
-    for (const JournalLine& line : journal.lines)
-        appendRecord(text, {line.copy ? copy : move, line.source, line.target, QString::number(line.size),
-                            QString::number(line.modifiedMs)});
+    for (const JournalLine& line : journal.lines) {
+        appendEscaped(text, line.copy ? copy : move);
+        text += '\t';
+        appendEscaped(text, line.source);
+        text += '\t';
+        appendEscaped(text, line.target);
+        text += '\t';
+        appendNumber(text, line.size);
+        text += '\t';
+        appendNumber(text, line.modifiedMs);
+        text += '\n';
+    }
     // The plan is whole only with this record: a journal without it is not carried out.
     appendRecord(text, {QStringLiteral("plan"), QString::number(journal.lines.size())});
     if (journal.end != Journal::End::None) {
@@ -464,10 +507,14 @@ QString UnitFolderProblem(const Journal& journal)
     }
     const QString unitCanonical = QFileInfo(unit.isEmpty() ? QStringLiteral(".") : unit).canonicalFilePath();
     QSet<QString> folders;
+    QString previous; // the folder of the line before: most lines share it
     for (const JournalLine& line : journal.lines) {
-        QString folder;
-        QString name;
-        splitSource(line.source, &folder, &name);
+        const qsizetype slash = line.source.lastIndexOf(QLatin1Char('/'));
+        const QStringView folderText = slash < 0 ? QStringView() : QStringView(line.source).left(slash);
+        if (!folders.isEmpty() && folderText == previous)
+            continue;
+        const QString folder = folderText.toString();
+        previous = folder;
         if (folders.contains(folder))
             continue;
         folders.insert(folder);

@@ -67,12 +67,15 @@ bool IsBareFileName(QStringView name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || hasControlCharacter(name))
-        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u == '/' || u == '\\' || u < 0x20 || u == 0x7f)
+            return false;
 #ifdef Q_OS_WIN
-    if (name.contains(QLatin1Char(':')))
-        return false;
+        if (u == ':')
+            return false;
 #endif
+    }
     return true;
 }
 
@@ -93,7 +96,9 @@ namespace {
 // A relative path already in its clean form: "/" separators only, no empty, "." or ".." part.
 bool isCleanRelative(const QString& path)
 {
-    if (path.isEmpty() || looksAbsolute(path))
+    // Anything that might be absolute ("/", "\\", a drive, a resource ":") takes the long way.
+    if (path.isEmpty() || path.at(0) == QLatin1Char('/') || path.at(0) == QLatin1Char(':')
+        || (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
         return false;
     qsizetype partStart = 0;
     for (qsizetype i = 0; i <= path.size(); ++i) {
