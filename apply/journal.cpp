@@ -205,6 +205,8 @@ QString JournalProblem(const Journal& journal)
     const QString manifest = ManifestPath(journal.stem);
     QSet<QString> sources;
     QSet<QString> targets;
+    sources.reserve(journal.lines.size());
+    targets.reserve(journal.lines.size());
     const auto key = [](const QString& path) {
 #ifdef Q_OS_WIN
         return path.toLower();
@@ -269,7 +271,12 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
     if (!problem.isEmpty())
         return fail(error, problem);
     QByteArray text;
-    text.reserve(int(64 + journal.lines.size() * 128));
+    qsizetype room = 256;
+    for (const QString& line : journal.certificate)
+        room += 8 + 3 * line.size();
+    for (const JournalLine& line : journal.lines)
+        room += 56 + 3 * (line.source.size() + line.target.size());
+    text.reserve(room);
     text += Heading;
     text += '\n';
     appendRecord(text, {QStringLiteral("stem"), journal.stem});

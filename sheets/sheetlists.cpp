@@ -250,7 +250,9 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     qint64 letteredChars = 0;
     qint64 sequenceChars = 0;
     for (qint64 n = first; n <= last; ++n) {
-        const qint64 digits = qint64(QString::number(n).size());
+        qint64 digits = n < 0 ? 2 : 1;
+        for (qint64 rest = n < 0 ? -n : n; rest >= 10; rest /= 10)
+            ++digits;
         const int count = letteredCount.at(int(n - first));
         letteredChars += count * (digits + 1) + suffixChars.at(count);
         sequenceChars += digits + 1;
