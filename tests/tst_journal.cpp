@@ -190,6 +190,8 @@ private slots:
     void journalRoundTrip();
     void journalNotWrittenTouchesNothing();
     void noPlanLineLeavesNoJournal();
+    void firstRunLeavesWhatIsInTheWay_data();
+    void firstRunLeavesWhatIsInTheWay();
     void killedMove_data();
     void killedMove();
     void failedRunIsFinishedAsJournaled();
@@ -433,6 +435,54 @@ void TestJournal::failedRunIsFinishedAsJournaled()
     QVERIFY(QFileInfo::exists(TargetPath(Stem, planned.plan.entries.at(2).newName)));
     QVERIFY(QFileInfo::exists(CertificatePath(Stem)));
     QVERIFY(!FindUnfinishedJournal(&journal));
+}
+
+// A first run moves or copies each scan with one look at its source: a name already taken in the
+// unit's folder, or a scan changed after Prepare, is still left alone and named, and the other
+// scans are carried out.
+void TestJournal::firstRunLeavesWhatIsInTheWay_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("move: name taken") << false << "taken" << "занято другим файлом";
+    QTest::newRow("copy: name taken") << true << "taken" << "занято другим файлом";
+    QTest::newRow("move: scan changed") << false << "changed" << "изменён или заменён";
+    QTest::newRow("copy: scan changed") << true << "changed" << "изменён или заменён";
+    QTest::newRow("move: scan gone") << false << "gone" << "файла нет";
+}
+
+void TestJournal::firstRunLeavesWhatIsInTheWay()
+{
+    QFETCH(bool, copy);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, said);
+    WorkingFolder folder;
+    addDistinctScans(3);
+    const PrepareResult prepared = Prepare(fieldsOfTest());
+    QCOMPARE(prepared.kind, PrepareResult::Done);
+    const PlanEntry& second = prepared.plan.entries.at(1);
+    const QString target = Stem + QLatin1Char('/') + second.newName;
+    const QByteArray scan = readAll(second.source);
+    if (obstacle == "taken")
+        writeFile(target, "another file");
+    else if (obstacle == "changed")
+        writeFile(second.source, scan + "grown after Prepare");
+    else
+        QVERIFY(QFile::remove(second.source));
+    const QByteArray sourceBefore = readAll(second.source);
+
+    const RenameResult result = RenamePlan(prepared.plan, Stem, true, [copy] { return copy; });
+    QCOMPARE(result.kind, RenameResult::Failed);
+    QCOMPARE(result.lineOk, (QVector<bool>{true, false, true}));
+    QVERIFY2(result.lineProblems.value(0).contains(said), qPrintable(result.lineProblems.join('\n')));
+    QCOMPARE(readAll(second.source), sourceBefore);
+    QCOMPARE(readAll(target), obstacle == "taken" ? QByteArray("another file") : QByteArray("<missing>"));
+    for (int i : {0, 2}) {
+        const PlanEntry& entry = prepared.plan.entries.at(i);
+        QVERIFY(QFileInfo::exists(Stem + QLatin1Char('/') + entry.newName));
+        QCOMPARE(QFileInfo::exists(entry.source), copy);
+    }
 }
 
 // One journaled line in each state the disk can show after a crash.
