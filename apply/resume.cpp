@@ -156,12 +156,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         bool ok = false;
         if (!resuming && !line.copy && SourceAsPlanned(line)) {
             // A first run's move: one look at the source, then the move, which refuses a taken
-            // name by itself. A refused move is looked at whole for the reason to give.
+            // name by itself. A name found taken is said as a look beforehand would have said it;
+            // any other failure keeps the system's reason.
             ok = carryOut(line, &problem);
             if (!ok) {
                 const LineFacts facts = LookAtLine(line);
-                if (facts.state != LineState::Pending && facts.state != LineState::Unknown
-                    && facts.state != LineState::Doubled)
+                if (facts.state == LineState::Taken || facts.state == LineState::SameFile)
                     problem = refusalOf(line, facts, &shown);
             }
         } else if (const LineFacts facts = LookAtLine(line); facts.state == LineState::Pending) {
