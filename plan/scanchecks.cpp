@@ -143,18 +143,29 @@ QVector<QVector<int>> SplitBy(const QVector<QVector<int>>& groups,
 {
     QVector<QVector<int>> out;
     for (const QVector<int>& group : groups) {
-        QHash<QByteArray, QVector<int>> parts;
-        QVector<QByteArray> order;
-        for (int index : group) {
+        // A key seen once keeps only its file's place in the group (as -1 - place); a list is made
+        // when a second file has it: most keys of a folder of scans are never seen twice.
+        QHash<QByteArray, int> seen;
+        seen.reserve(group.size());
+        QVector<QPair<int, QVector<int>>> parts; // the place of the first file, the files
+        for (int place = 0; place < group.size(); ++place) {
+            const int index = group.at(place);
             const QByteArray k = key(index);
-            if (!parts.contains(k))
-                order.append(k);
-            parts[k].append(index);
+            const auto it = seen.find(k);
+            if (it == seen.end()) {
+                seen.insert(k, -1 - place);
+            } else if (*it < 0) {
+                parts.append({-1 - *it, QVector<int>{group.at(-1 - *it), index}});
+                *it = int(parts.size()) - 1;
+            } else {
+                parts[*it].second.append(index);
+            }
         }
-        for (const QByteArray& k : order) {
-            if (parts.value(k).size() > 1)
-                out.append(parts.value(k));
-        }
+        // In the order of the keys' first files, as the group lists them.
+        std::sort(parts.begin(), parts.end(),
+                  [](const QPair<int, QVector<int>>& a, const QPair<int, QVector<int>>& b) { return a.first < b.first; });
+        for (const auto& part : parts)
+            out.append(part.second);
     }
     return out;
 }
