@@ -154,17 +154,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         QString problem;
         bool shown = true;
         bool ok = false;
-        if (!resuming && !line.copy && SourceAsPlanned(line)) {
-            // A first run's move: one look at the source, then the move, which refuses a taken
-            // name by itself. A name found taken is said as a look beforehand would have said it;
-            // any other failure keeps the system's reason.
-            ok = carryOut(line, &problem);
-            if (!ok) {
-                const LineFacts facts = LookAtLine(line);
-                if (facts.state == LineState::Taken || facts.state == LineState::SameFile)
-                    problem = refusalOf(line, facts, &shown);
-            }
-        } else if (const LineFacts facts = LookAtLine(line); facts.state == LineState::Pending) {
+        // A first run looks at the source only, then moves or copies it: neither ever replaces a
+        // file, so a taken name is refused by the system itself. A name found taken is then said
+        // as a look beforehand would have said it; any other failure keeps the system's reason.
+        const bool firstLook = !resuming && SourceAsPlanned(line);
+        const LineFacts facts = firstLook ? LineFacts() : LookAtLine(line);
+        if (firstLook || facts.state == LineState::Pending) {
             if (line.copy && journal.withSha) {
                 Sha256 hash;
                 QString reason;
@@ -180,6 +175,11 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
                                        line.target.isEmpty() ? QStringLiteral("новое имя не имя файла") : reason);
             } else {
                 ok = carryOut(line, &problem);
+            }
+            if (!ok && firstLook) {
+                const LineFacts after = LookAtLine(line);
+                if (after.state == LineState::Taken || after.state == LineState::SameFile)
+                    problem = refusalOf(line, after, &shown);
             }
         } else if (resuming && facts.state == LineState::Done) {
             ok = true;
