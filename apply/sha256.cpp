@@ -118,9 +118,9 @@ bool Sha256OfFile(const QString& path, QByteArray* digest, QString* error)
         return false;
     }
     Sha256 hash;
-    // One buffer a thread, kept between files: a run hashes thousands of scans, and a megabyte
-    // taken and given back for each would cost two system calls per scan.
-    thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // A buffer the size of the file, between 64 KB and 1 MB: a run hashes thousands of small
+    // scans, and a megabyte taken and given back for each would cost two system calls per scan.
+    QByteArray buffer(int(qBound(qint64(64 * 1024), file.size() + 1, qint64(1 << 20))), Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0) {
