@@ -43,6 +43,7 @@ void appendEscapedBytes(QByteArray& out, const char* data, qsizetype size)
     out.append(data + plain, size - plain);
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 bool needsEscape(const char* data, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i) {
@@ -52,6 +53,7 @@ bool needsEscape(const char* data, qsizetype size)
     }
     return false;
 }
+#endif
 
 void appendEscaped(QByteArray& out, const QString& text)
 {
@@ -102,6 +104,13 @@ QString unescaped(const QString& text)
             out += next;
     }
     return out;
+}
+
+// The folder part of a journaled source ("FRONT" of "FRONT/IMG_1.JPG"; empty for a bare name).
+QStringView sourceFolder(const QString& source)
+{
+    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringView() : QStringView(source).left(slash);
 }
 
 // One record of the journal: its fields, tab-separated, on a line of its own.
@@ -220,9 +229,8 @@ QString JournalProblem(const Journal& journal)
     bool judged = false;
     for (int i = 0; i < journal.lines.size(); ++i) {
         const JournalLine& line = journal.lines.at(i);
-        const qsizetype slash = line.source.lastIndexOf(QLatin1Char('/'));
-        const QStringView folder = slash < 0 ? QStringView() : QStringView(line.source).left(slash);
-        const QStringView name = QStringView(line.source).mid(slash + 1);
+        const QStringView folder = sourceFolder(line.source);
+        const QStringView name = QStringView(line.source).mid(line.source.lastIndexOf(QLatin1Char('/')) + 1);
         if (!judged || folder != judgedFolder) {
             judgedFolder = folder.toString();
             judgedInside = IsFolderInsideWorkingFolder(judgedFolder);
@@ -516,8 +524,7 @@ QString UnitFolderProblem(const Journal& journal)
     QSet<QString> folders;
     QString previous; // the folder of the line before: most lines share it
     for (const JournalLine& line : journal.lines) {
-        const qsizetype slash = line.source.lastIndexOf(QLatin1Char('/'));
-        const QStringView folderText = slash < 0 ? QStringView() : QStringView(line.source).left(slash);
+        const QStringView folderText = sourceFolder(line.source);
         if (!folders.isEmpty() && folderText == previous)
             continue;
         const QString folder = folderText.toString();
