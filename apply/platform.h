@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,16 +18,25 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
 // Renames `source` to `target` atomically, replacing a file of the target name (never a folder).
 bool PlatformRenameReplace(const QString& source, const QString& target, QString* error = nullptr);
 
+// How a new copy reaches the disk: not at all (the system writes it when it likes), started now
+// and waited for later, once for many copies (PlatformFlushWritten), or waited for at once (needed
+// before a source is removed).
+enum class CopyFlush { None, StartWriteBack, Wait };
+
 // Creates `target` (which must not exist yet) as a full copy of the regular file `source`,
 // using the system's fast copy path, gives it the source's last-modified time and checks its
-// size; with `flush` it also waits until the copy is on the disk (needed before a source is
-// removed). When `target` already exists nothing is changed and *nameTaken is set to true. On any
-// other failure the partly written `target` is removed again.
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
+// size, then flushes it as `flush` says. When `target` already exists nothing is changed and
+// *nameTaken is set to true. On any other failure the partly written `target` is removed again.
+bool PlatformCopyToNewFile(const QString& source, const QString& target, CopyFlush flush, bool* nameTaken,
                            QString* error = nullptr);
 
-// Flushes a folder's entries (a rename into it) to the disk, where the system needs that.
-bool PlatformSyncFolder(const QString& folder);
+// Flushes a folder's entries (a rename into it, a removal) to the disk, where the system needs that.
+bool PlatformSyncFolder(const QString& folder, QString* error = nullptr);
+
+// Waits until the copies written into `folder` with CopyFlush::StartWriteBack (`files`, their
+// paths) and the folder's entries are on the disk: one wait for all of them where the system
+// offers it (the whole file system's sync on Linux), else each file's flush in turn.
+bool PlatformFlushWritten(const QString& folder, const QStringList& files, QString* error = nullptr);
 
 // Removes one file (not a folder); a link is removed itself, never what it points to.
 bool PlatformRemoveFile(const QString& path, QString* error = nullptr);
@@ -49,8 +59,10 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
 // Reads the whole regular file `path`; a link of that name is refused, never followed.
 bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error = nullptr);
 
-// For tests only: asked before each call to the system at these points (with the path it is
-// about); a non-zero answer is taken as the system's error code of that call, which then fails.
+// For tests only: asked at each call to the system at these points (with the path it is about); a
+// non-zero answer is taken as the system's error code of that call, which then fails. Open, Write,
+// Rename, Remove and Stat are asked before the call; Sync (a file's or a folder's flush) after it,
+// as its result: a flush that is skipped is never asked, and one whose result is ignored shows.
 enum class FaultPoint { Open, Write, Sync, Rename, Remove, Stat };
 using PlatformFaultHook = int (*)(FaultPoint point, const QString& path);
 extern PlatformFaultHook PlatformFaultTestHook;
@@ -76,7 +88,7 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 
 // As PlatformCopyToNewFile, but the bytes go through this process in a read/write loop and every
 // block read is handed to `sink` before it is written: what the sink saw is what the copy holds.
-bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, CopyFlush flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
 

@@ -44,6 +44,25 @@ int injected(FaultPoint point, const QString& path)
     return PlatformFaultTestHook ? PlatformFaultTestHook(point, path) : 0;
 }
 
+// Flushes the file to the disk: 0, or the error of the flush (or the one a test injects as its
+// result, so that a flush that is skipped or whose result is ignored shows).
+int flushResult(int fd, const QString& path)
+{
+    const int code = ::fsync(fd) == 0 ? 0 : errno;
+    const int forced = injected(FaultPoint::Sync, path);
+    return forced ? forced : code;
+}
+
+// Starts writing the file's data to the disk without waiting for it: a later wait finds it done.
+void startWriteBack(int fd)
+{
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // only a start: the wait reports errors
+#else
+    (void)fd;
+#endif
+}
+
 // The kernel or the file system does not know the no-replace flag.
 bool flagUnsupported(int code)
 {
@@ -228,7 +247,7 @@ bool copyThrough(int in, int out, const CopySink& sink)
 }
 
 // The copy of PlatformCopyToNewFile; with a sink the bytes pass through this process.
-bool copyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
+bool copyToNewFile(const QString& source, const QString& target, CopyFlush flush, bool* nameTaken,
                    const CopySink* sink, QString* error)
 {
     if (nameTaken)
@@ -292,12 +311,16 @@ bool copyToNewFile(const QString& source, const QString& target, bool flush, boo
 #else
         times[1] = srcNow.st_mtim;
 #endif
-        const int syncFault = flush ? injected(FaultPoint::Sync, target) : 0;
-        if (::futimens(out, times) != 0 || syncFault != 0 || (flush && ::fsync(out) != 0)) {
+        if (::futimens(out, times) != 0) {
             ok = false;
-            code = syncFault ? syncFault : errno;
-        } else if (flush && PlatformCopyTestHook) {
-            PlatformCopyTestHook(CopyStage::Flushed, target);
+            code = errno;
+        } else if (flush == CopyFlush::Wait) {
+            code = flushResult(out, target);
+            ok = code == 0;
+            if (ok && PlatformCopyTestHook)
+                PlatformCopyTestHook(CopyStage::Flushed, target);
+        } else if (flush == CopyFlush::StartWriteBack) {
+            startWriteBack(out);
         }
     }
     if (!closeChecked(out) && ok) {
@@ -314,29 +337,73 @@ bool copyToNewFile(const QString& source, const QString& target, bool flush, boo
 
 } // namespace
 
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
+bool PlatformCopyToNewFile(const QString& source, const QString& target, CopyFlush flush, bool* nameTaken,
                            QString* error)
 {
     return copyToNewFile(source, target, flush, nameTaken, nullptr, error);
 }
 
-bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, CopyFlush flush,
                                   bool* nameTaken, const CopySink& sink, QString* error)
 {
     return copyToNewFile(source, target, flush, nameTaken, &sink, error);
 }
 
-bool PlatformSyncFolder(const QString& folder)
+namespace {
+
+// Flushes the folder's entries; 0 or the system's error. Some file systems cannot sync a folder
+// (EINVAL): their entries need no flush of their own.
+int syncFolderResult(const QString& folder)
 {
-    if (injected(FaultPoint::Sync, folder))
-        return false;
     const QByteArray f = encoded(folder.isEmpty() ? QStringLiteral(".") : folder);
     const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync folders
+        return errno;
+    const int code = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
-    return ok;
+    return code;
+}
+
+} // namespace
+
+bool PlatformSyncFolder(const QString& folder, QString* error)
+{
+    int code = syncFolderResult(folder);
+    if (const int forced = injected(FaultPoint::Sync, folder))
+        code = forced;
+    return code == 0 || fail(error, code);
+}
+
+bool PlatformFlushWritten(const QString& folder, const QStringList& files, QString* error)
+{
+    int code = 0;
+#if defined(__linux__)
+    // One wait for every copy: the file system's own sync, as `sync -f` does.
+    (void)files;
+    const QByteArray f = encoded(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        code = errno;
+    } else {
+        if (::syncfs(fd) != 0)
+            code = errno;
+        ::close(fd);
+    }
+#else
+    for (const QString& file : files) {
+        const int fd = ::open(encoded(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        code = fd < 0 ? errno : (::fsync(fd) == 0 ? 0 : errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (code != 0)
+            break;
+    }
+#endif
+    if (code == 0)
+        code = syncFolderResult(folder);
+    if (const int forced = injected(FaultPoint::Sync, folder))
+        code = forced;
+    return code == 0 || fail(error, code);
 }
 
 bool PlatformRemoveFile(const QString& path, QString* error)
@@ -427,9 +494,7 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
     if (code == 0 && !writeAll(fd, data.constData(), size_t(data.size())))
         code = errno;
     if (code == 0)
-        code = injected(FaultPoint::Sync, path);
-    if (code == 0 && ::fsync(fd) != 0)
-        code = errno;
+        code = flushResult(fd, path);
     if (!closeChecked(fd) && code == 0)
         code = errno;
     if (code != 0) {
@@ -447,10 +512,10 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
     if (fd < 0)
         return fail(error, errno);
     int code = injected(FaultPoint::Write, path);
-    if (code == 0
-        && (!writeAll(fd, data.constData(), size_t(data.size())) || ::ftruncate(fd, off_t(data.size())) != 0
-            || ::fsync(fd) != 0))
+    if (code == 0 && (!writeAll(fd, data.constData(), size_t(data.size())) || ::ftruncate(fd, off_t(data.size())) != 0))
         code = errno;
+    if (code == 0)
+        code = flushResult(fd, path);
     if (!closeChecked(fd) && code == 0)
         code = errno;
     return code == 0 || fail(error, code);

@@ -34,8 +34,17 @@ DWORD injected(FaultPoint point, const QString& path)
     return PlatformFaultTestHook ? DWORD(PlatformFaultTestHook(point, path)) : 0;
 }
 
+// Flushes the file to the disk: ERROR_SUCCESS or the error of the flush (or the one a test injects
+// as its result).
+DWORD flushResult(HANDLE file, const QString& path)
+{
+    const DWORD code = ::FlushFileBuffers(file) ? ERROR_SUCCESS : ::GetLastError();
+    const DWORD forced = injected(FaultPoint::Sync, path);
+    return forced ? forced : code;
+}
+
 // Writes all of `data` at the file's position, then flushes it to the disk.
-DWORD writeAllAndFlush(HANDLE file, const QByteArray& data)
+DWORD writeAllAndFlush(HANDLE file, const QByteArray& data, const QString& path)
 {
     const char* at = data.constData();
     qint64 left = data.size();
@@ -49,9 +58,7 @@ DWORD writeAllAndFlush(HANDLE file, const QByteArray& data)
         at += written;
         left -= written;
     }
-    if (!::FlushFileBuffers(file))
-        return ::GetLastError();
-    return ERROR_SUCCESS;
+    return flushResult(file, path);
 }
 
 } // namespace
@@ -84,7 +91,7 @@ bool PlatformRenameReplace(const QString& source, const QString& target, QString
     return fail(error, ::GetLastError());
 }
 
-bool PlatformCopyToNewFile(const QString& source, const QString& target, bool flush, bool* nameTaken,
+bool PlatformCopyToNewFile(const QString& source, const QString& target, CopyFlush flush, bool* nameTaken,
                            QString* error)
 {
     if (nameTaken)
@@ -136,10 +143,9 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
         }
         if (code == ERROR_SUCCESS && !::SetFileTime(file, nullptr, nullptr, &info.ftLastWriteTime))
             code = ::GetLastError();
-        if (code == ERROR_SUCCESS && flush) {
-            if (!::FlushFileBuffers(file))
-                code = ::GetLastError();
-            else if (PlatformCopyTestHook)
+        if (code == ERROR_SUCCESS && flush == CopyFlush::Wait) {
+            code = flushResult(file, target);
+            if (code == ERROR_SUCCESS && PlatformCopyTestHook)
                 PlatformCopyTestHook(CopyStage::Flushed, target);
         }
         if (!::CloseHandle(file) && code == ERROR_SUCCESS)
@@ -152,11 +158,35 @@ bool PlatformCopyToNewFile(const QString& source, const QString& target, bool fl
     return true;
 }
 
-bool PlatformSyncFolder(const QString& folder)
+bool PlatformSyncFolder(const QString& folder, QString* error)
 {
     // NTFS journals its folder entries, and the renames are written through.
-    (void)folder;
+    if (const DWORD code = injected(FaultPoint::Sync, folder))
+        return fail(error, code);
     return true;
+}
+
+bool PlatformFlushWritten(const QString& folder, const QStringList& files, QString* error)
+{
+    // No flush of a whole volume without administrator rights: each copy is flushed in turn (its
+    // data mostly written by the system meanwhile).
+    DWORD code = ERROR_SUCCESS;
+    for (const QString& path : files) {
+        const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            code = ::GetLastError();
+            break;
+        }
+        if (!::FlushFileBuffers(file))
+            code = ::GetLastError();
+        ::CloseHandle(file);
+        if (code != ERROR_SUCCESS)
+            break;
+    }
+    if (const DWORD forced = injected(FaultPoint::Sync, folder))
+        code = forced;
+    return code == ERROR_SUCCESS || fail(error, code);
 }
 
 bool PlatformRemoveFile(const QString& path, QString* error)
@@ -255,9 +285,7 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
         *created = true;
     DWORD code = injected(FaultPoint::Write, path);
     if (code == ERROR_SUCCESS)
-        code = injected(FaultPoint::Sync, path);
-    if (code == ERROR_SUCCESS)
-        code = writeAllAndFlush(file, data);
+        code = writeAllAndFlush(file, data, path);
     if (!::CloseHandle(file) && code == ERROR_SUCCESS)
         code = ::GetLastError();
     if (code != ERROR_SUCCESS) {
@@ -273,15 +301,17 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(error, ::GetLastError());
-    DWORD code = writeAllAndFlush(file, data);
-    if (code == ERROR_SUCCESS && (!::SetEndOfFile(file) || !::FlushFileBuffers(file)))
+    DWORD code = writeAllAndFlush(file, data, path);
+    if (code == ERROR_SUCCESS && !::SetEndOfFile(file))
         code = ::GetLastError();
+    if (code == ERROR_SUCCESS)
+        code = flushResult(file, path);
     if (!::CloseHandle(file) && code == ERROR_SUCCESS)
         code = ::GetLastError();
     return code == ERROR_SUCCESS || fail(error, code);
 }
 
-bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, bool flush,
+bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, CopyFlush flush,
                                   bool* nameTaken, const CopySink& sink, QString* error)
 {
     if (nameTaken)
@@ -339,8 +369,8 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
         code = ERROR_WRITE_FAULT;
     if (code == ERROR_SUCCESS && !::SetFileTime(out, nullptr, nullptr, &modified))
         code = ::GetLastError();
-    if (code == ERROR_SUCCESS && flush && !::FlushFileBuffers(out))
-        code = ::GetLastError();
+    if (code == ERROR_SUCCESS && flush == CopyFlush::Wait)
+        code = flushResult(out, target);
     if (!::CloseHandle(out) && code == ERROR_SUCCESS)
         code = ::GetLastError();
     ::CloseHandle(in);

@@ -34,7 +34,7 @@ bool carryOut(const JournalLine& line, QString* error)
 }
 
 // What a line that is not carried out says to the operator, and whether the message shows it.
-QString refusalOf(const JournalLine& line, const LineFacts& facts, bool* shown)
+QString refusalOf(const JournalLine& line, const LineFacts& facts, bool resuming, bool* shown)
 {
     *shown = true;
     switch (facts.state) {
@@ -48,10 +48,12 @@ QString refusalOf(const JournalLine& line, const LineFacts& facts, bool* shown)
     case LineState::Unknown:
         return facts.problem;
     case LineState::Taken:
-        *shown = false;
+        if (resuming && line.copy && facts.hasSource && facts.hasTarget)
+            return QStringLiteral("%1: копия отличается от исходного файла %2 (другой размер или время),"
+                                  " оставлена.")
+                .arg(native(line.target), native(line.source));
         return QStringLiteral("%1: имя занято другим файлом.").arg(native(line.target));
     case LineState::Lost:
-        *shown = false;
         return QStringLiteral("%1: файла нет.").arg(native(line.source));
     case LineState::Done:
         *shown = false;
@@ -125,9 +127,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         }
     }
 
+    // What the run changes is on the disk before its end is recorded: the copies' data (one wait
+    // for all of them), the folders the scans left and went to, the unit's folder in its parent.
+    FolderSyncBatch batch;
     const QString folder = OutputFolder(journal.stem);
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QDir().mkdir(folder); // a failure shows in the moves into it
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir() && QDir().mkdir(folder)) // a failure shows in the moves into it
+        batch.addFolder(QFileInfo(folder).path());
     if (resuming)
         RemoveLeftoverPartFiles(journal.stem);
 
@@ -140,8 +145,6 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     QVector<QByteArray> digests;
     QStringList names;
     QVector<int> failed;
-    // Copies sync the unit's folder once, after the last of them and before the journal's end.
-    FolderSyncBatch batch;
     for (int i = 0; i < journal.lines.size(); ++i) {
         if (progress.stopRequested && progress.stopRequested()) {
             // The journal keeps its plan (and the end of an earlier attempt): finishable, undoable.
@@ -179,18 +182,22 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
             if (!ok && firstLook) {
                 const LineFacts after = LookAtLine(line);
                 if (after.state == LineState::Taken || after.state == LineState::SameFile)
-                    problem = refusalOf(line, after, &shown);
+                    problem = refusalOf(line, after, resuming, &shown);
             }
         } else if (resuming && facts.state == LineState::Done) {
+            // Done by an attempt cut short, perhaps not yet on the disk: flushed with the others.
             ok = true;
+            if (line.copy)
+                batch.addFile(line.target);
         } else if (resuming && facts.state == LineState::Doubled) {
-            // The scan is whole under its new name: the leftover source goes.
+            // The scan is whole under its new name: once that is on the disk, the leftover source goes.
             QString reason;
-            ok = PlatformRemoveFile(line.source, &reason);
+            ok = PlatformFlushWritten(QFileInfo(line.target).path(), {line.target}, &reason)
+                && PlatformRemoveFile(line.source, &reason);
             if (!ok)
                 problem = QStringLiteral("%1: не удалён (%2)").arg(native(line.source), reason);
         } else {
-            problem = refusalOf(line, facts, &shown);
+            problem = refusalOf(line, facts, resuming, &shown);
         }
         if (ok && journal.withSha) {
             // Moved, or done by an earlier attempt: the scan is read once.
@@ -202,9 +209,17 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
             digests.append(digest);
             names.append(QFileInfo(line.target).fileName());
         }
+        if (ok && !line.copy) {
+            batch.addFolder(QFileInfo(line.source).path());
+            batch.addFolder(QFileInfo(line.target).path());
+        }
         result.lineOk.append(ok);
-        if (!ok) {
+        // The journal's failed lines are those whose target the run never wrote (undo leaves a file
+        // at their name): any line of a first run, a line already failed before. A line found
+        // taken when finishing a run cut short may hold a copy of that run: undo judges it.
+        if (!ok && (!resuming || journal.failedLines.contains(i) || !LookAtLine(line).hasTarget))
             failed.append(i);
+        if (!ok) {
             if (problem.isEmpty())
                 problem = QStringLiteral("%1: не выполнено.").arg(native(line.source));
             result.lineProblems.append(problem);
@@ -214,10 +229,16 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         setPosition(i);
     }
     result.planLines = int(journal.lines.size());
-    batch.finish();
+    QString flushError;
+    const bool flushed = batch.finish(&flushError);
+    if (!flushed) {
+        // Not on the disk, so not done: the run stays unfinished and finishing it flushes again.
+        result.lineProblems.append(flushError);
+        result.shownProblems.append(flushError);
+    }
 
     QString endError;
-    if (!failed.isEmpty() || journal.lines.isEmpty()) {
+    if (!flushed || result.lineOk.contains(false) || journal.lines.isEmpty()) {
         result.kind = RenameResult::Failed;
         if (!journalPath.isEmpty() && !RecordJournalEnd(journalPath, journal, Journal::End::Failed, failed, {}, &endError))
             result.shownProblems.append(QStringLiteral("Конец переименования не записан в журнал %1 (%2).")

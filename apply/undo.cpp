@@ -3,6 +3,7 @@
 #include "apply/fileops.h"
 #include "apply/platform.h"
 #include "apply/unitpaths.h"
+#include "apply/wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,79 +17,95 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Undoes one line as the disk shows it (LookAtLine); returns false with a reason when it cannot
-// be undone. *changed is set when something was moved back or removed.
-bool undoLine(const JournalLine& line, bool failedInLastRun, bool* changed, QString* problem)
+// What undoing one line takes, as the disk shows it (LookAtLine).
+struct UndoStep {
+    enum Kind {
+        Nothing,      // never done, or already undone
+        MoveBack,     // the moved scan goes back to its source path
+        RemoveTarget  // the copy (or the second name of a move cut short) goes: the scan is at its source
+    };
+    Kind kind = Nothing;
+    QString problem; // set when the line cannot be undone: what is in the way and why
+};
+
+UndoStep undoStepOf(const JournalLine& line, bool failedInLastRun)
 {
-    *changed = false;
+    UndoStep step;
     if (line.target.isEmpty())
-        return true; // never done
+        return step; // never done
     const LineFacts facts = LookAtLine(line);
     if (facts.state == LineState::Unknown) {
-        *problem = facts.problem + QStringLiteral(", строка не отменена.");
-        return false;
+        step.problem = facts.problem + QStringLiteral(", строка не отменена.");
+        return step;
     }
     if (facts.sameFile) {
-        *problem = QStringLiteral("%1 и %2 — один и тот же файл: строка не отменяется.")
-                       .arg(native(line.source), native(line.target));
-        return false;
+        step.problem = QStringLiteral("%1 и %2 — один и тот же файл: строка не отменяется.")
+                           .arg(native(line.source), native(line.target));
+        return step;
     }
     if (!facts.hasTarget) {
-        if (facts.targetIsOther && !facts.hasSource) {
-            *problem = QStringLiteral("%1: на месте скана не файл, %2 не возвращён.")
-                           .arg(native(line.target), native(line.source));
-            return false;
-        }
-        return true; // never done (or already undone)
+        if (facts.targetIsOther && !facts.hasSource)
+            step.problem = QStringLiteral("%1: на месте скана не файл, %2 не возвращён.")
+                               .arg(native(line.target), native(line.source));
+        return step; // never done (or already undone)
     }
-    // The source is still there and this line failed in the last attempt: the target is not its.
-    if (failedInLastRun && (facts.hasSource || facts.sourceIsOther))
-        return true;
-    QString reason;
-
     if (line.copy) {
-        if (!facts.hasSource) {
-            *problem = QStringLiteral("%1: исходного файла %2 нет, копия оставлена.")
-                           .arg(native(line.target), native(line.source));
-            return false;
-        }
-        if (!SameContent(line.source, line.target)) {
-            *problem = QStringLiteral("%1: копия отличается от исходного файла %2, оставлена.")
-                           .arg(native(line.target), native(line.source));
-            return false;
-        }
-        if (!PlatformRemoveFile(line.target, &reason)) {
-            *problem = QStringLiteral("%1: копия не удалена (%2).").arg(native(line.target), reason);
-            return false;
-        }
-        *changed = true;
-        return true;
+        // A copy is judged by the disk: its own bytes go, failed in the last attempt or not; a
+        // file of other bytes at the name of a line that failed is not the run's; at any other
+        // line's name it may be a copy cut short, and is named.
+        if (failedInLastRun && facts.hasSource && !SameContent(line.source, line.target))
+            return step;
+        if (!facts.hasSource)
+            step.problem = QStringLiteral("%1: исходного файла %2 нет, копия оставлена.")
+                               .arg(native(line.target), native(line.source));
+        else if (!SameContent(line.source, line.target))
+            step.problem = QStringLiteral("%1: копия отличается от исходного файла %2, оставлена.")
+                               .arg(native(line.target), native(line.source));
+        else
+            step.kind = UndoStep::RemoveTarget;
+        return step;
     }
-
+    // The source is still there and this move failed in the last attempt: the target is not its.
+    if (failedInLastRun && (facts.hasSource || facts.sourceIsOther))
+        return step;
+    if (facts.hasSource && SameContent(line.source, line.target)) {
+        step.kind = UndoStep::RemoveTarget; // a move cut short left the scan in both places
+        return step;
+    }
+    if (facts.sourceAsPlanned)
+        return step; // this line never moved its scan: the target is another file
     if (facts.hasSource || facts.sourceIsOther) {
-        if (facts.hasSource && SameContent(line.source, line.target)) {
-            // A move cut short left the scan in both places: the new name goes.
-            if (!PlatformRemoveFile(line.target, &reason)) {
-                *problem = QStringLiteral("%1: не удалён (%2).").arg(native(line.target), reason);
-                return false;
-            }
-            *changed = true;
-            return true;
+        step.problem = QStringLiteral("%1 не возвращён: место %2 занято другим файлом.")
+                           .arg(native(line.target), native(line.source));
+        return step;
+    }
+    step.kind = UndoStep::MoveBack;
+    return step;
+}
+
+// Carries out one step; false with a reason when the system refuses it. The folders it changed
+// go to `batch`.
+bool undoStep(const JournalLine& line, UndoStep::Kind kind, FolderSyncBatch& batch, QString* problem)
+{
+    QString reason;
+    if (kind == UndoStep::RemoveTarget) {
+        if (!PlatformRemoveFile(line.target, &reason)) {
+            *problem = QStringLiteral("%1: не удалён (%2).").arg(native(line.target), reason);
+            return false;
         }
-        if (facts.sourceAsPlanned)
-            return true; // this line never moved its scan: the target is another file
-        *problem = QStringLiteral("%1 не возвращён: место %2 занято другим файлом.")
-                       .arg(native(line.target), native(line.source));
-        return false;
+        batch.addFolder(QFileInfo(line.target).path());
+        return true;
     }
     const QString sourceFolder = QFileInfo(line.source).path();
-    if (!sourceFolder.isEmpty() && sourceFolder != QLatin1String("."))
-        QDir().mkpath(sourceFolder);
+    if (!sourceFolder.isEmpty() && sourceFolder != QLatin1String(".") && !QFileInfo(sourceFolder).isDir()
+        && QDir().mkpath(sourceFolder))
+        batch.addFolder(QFileInfo(sourceFolder).path());
     if (!MoveFileNoReplace(line.target, line.source, &reason)) {
         *problem = QStringLiteral("%1 не возвращён в %2 (%3).").arg(native(line.target), native(line.source), reason);
         return false;
     }
-    *changed = true;
+    batch.addFolder(sourceFolder);
+    batch.addFolder(QFileInfo(line.target).path());
     return true;
 }
 
@@ -167,24 +184,41 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
     if (!result.refusal.isEmpty())
         return result;
 
+    // All or nothing: every line is looked at before anything is touched, and when one of them
+    // cannot be undone (a taken name, a copy that differs from its scan) nothing is.
     const int count = int(journal.lines.size());
+    QVector<UndoStep> steps(count);
+    for (int i = 0; i < count; ++i) {
+        steps[i] = undoStepOf(journal.lines.at(i), journal.failedLines.contains(i));
+        if (!steps.at(i).problem.isEmpty())
+            result.inTheWay.append(steps.at(i).problem);
+    }
+    if (!result.inTheWay.isEmpty())
+        return result;
+
     if (progress.setPosition)
         progress.setPosition(0);
     if (progress.setMaximum)
         progress.setMaximum(qMax(0, count));
 
+    // What undo changed is on the disk before the journal goes.
+    FolderSyncBatch batch;
     for (int i = count - 1; i >= 0; --i) {
         if (progress.stopRequested && progress.stopRequested()) {
             // The journal stays: what is left can be undone (or finished) later.
             result.stopped = true;
+            QString reason;
+            if (!batch.finish(&reason))
+                result.problems.append(reason);
             return result;
         }
-        bool changed = false;
-        QString problem;
-        if (!undoLine(journal.lines.at(i), journal.failedLines.contains(i), &changed, &problem))
-            result.problems.append(problem);
-        if (changed)
-            ++result.undone;
+        if (steps.at(i).kind != UndoStep::Nothing) {
+            QString problem;
+            if (undoStep(journal.lines.at(i), steps.at(i).kind, batch, &problem))
+                ++result.undone;
+            else
+                result.problems.append(problem);
+        }
         if (progress.setPosition)
             progress.setPosition(count - i);
     }
@@ -201,13 +235,25 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
 
     RemoveLeftoverPartFiles(journal.stem);
     const QString folder = OutputFolder(journal.stem);
-    if (!folder.isEmpty())
-        QDir().rmdir(folder); // only when empty
+    if (QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).isDir())
+        batch.addFolder(folder); // its sheets removed
+    QString reason;
+    if (!batch.finish(&reason)) {
+        result.problems.append(reason);
+        return result;
+    }
+    if (!folder.isEmpty() && QDir().rmdir(folder)) { // only when empty
+        batch.addFolder(QFileInfo(folder).path());
+        if (!batch.finish(&reason))
+            result.problems.append(reason);
+    }
 
     if (result.problems.isEmpty()) {
-        QString reason;
         if (!PlatformRemoveFile(journalPath, &reason))
             result.problems.append(QStringLiteral("%1: журнал не удалён (%2).").arg(native(journalPath), reason));
+        batch.addFolder(QFileInfo(journalPath).path());
+        if (!batch.finish(&reason))
+            result.problems.append(reason);
     }
     return result;
 }
@@ -236,6 +282,16 @@ QString UndoOutcomeMessage(const UndoResult& result)
         return QStringLiteral("Отмена остановлена (файлов возвращено или удалено: %1). Журнал сохранён: отмену"
                               " можно продолжить.")
             .arg(result.undone);
+    if (!result.inTheWay.isEmpty()) {
+        const int shown = 15;
+        QStringList lines = result.inTheWay.mid(0, shown);
+        if (result.inTheWay.size() > shown)
+            lines.append(QStringLiteral("… и ещё %1.").arg(result.inTheWay.size() - shown));
+        return QStringLiteral("Переименование не отменено, ни один файл не тронут: мешают файлы (%1).\n")
+                   .arg(result.inTheWay.size())
+            + lines.join(QLatin1Char('\n'))
+            + QStringLiteral("\nУберите или верните их и отмените снова.");
+    }
     if (result.problems.isEmpty())
         return QStringLiteral("Переименование отменено (файлов: %1).").arg(result.undone);
     const int shown = 15;

@@ -3,8 +3,10 @@
 // scan goes back to its source path (never replacing anything), copies are removed only when they
 // are byte for byte their source, the certifying sheet and the manifest of that run are removed
 // while they are the run's own (an edited sheet stays and is named), and the output folder too
-// when it is left empty. A line that cannot be undone is reported and the rest goes on; when
-// nothing is left over the journal is removed. progress.stopRequested is asked before each line.
+// when it is left empty. It is all or nothing: every line is looked at first, and when one cannot
+// be undone (its source name taken, a copy that differs from its scan) nothing is touched and each
+// such line is named. The folders it changed are flushed before it reports success; when nothing
+// is left over the journal is removed. progress.stopRequested is asked before each line.
 
 #include "apply/journal.h"
 #include "apply/renameplan.h"
@@ -13,10 +15,15 @@ struct UndoResult {
     QString error;         // the journal could not be read: nothing was done
     QString refusal;       // the journal was read but nothing may be undone (UnitFolderProblem)
     int undone = 0;        // scans moved back and copies removed
+    QStringList inTheWay;  // the lines that cannot be undone (what is in the way, why): nothing was touched
     QStringList problems;  // one Russian line per line or file that could not be undone
     bool stopped = false;  // stopRequested ended it early: the journal stays, undo can go on later
-    // Done: the unit's folder holds nothing of the run any more and the journal is gone.
-    bool ok() const { return error.isEmpty() && refusal.isEmpty() && problems.isEmpty() && !stopped; }
+    // Done: the unit's folder holds nothing of the run any more, that is on the disk, and the
+    // journal is gone.
+    bool ok() const
+    {
+        return error.isEmpty() && refusal.isEmpty() && inTheWay.isEmpty() && problems.isEmpty() && !stopped;
+    }
 };
 
 UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress = {});

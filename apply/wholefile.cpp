@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,11 +31,21 @@ FolderSyncHook FolderSyncTestHook = nullptr;
 namespace {
 thread_local FolderSyncBatch* CurrentBatch = nullptr;
 
-void syncFolder(const QString& folder)
+QString shownFolder(const QString& folder)
+{
+    return QDir::toNativeSeparators(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+}
+
+bool syncFolder(const QString& folder, QString* error)
 {
     if (FolderSyncTestHook)
         FolderSyncTestHook(folder);
-    PlatformSyncFolder(folder);
+    QString reason;
+    if (PlatformSyncFolder(folder, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("папка %1 не сброшена на диск: %2").arg(shownFolder(folder), reason);
+    return false;
 }
 } // namespace
 
@@ -49,21 +60,49 @@ FolderSyncBatch::~FolderSyncBatch()
     CurrentBatch = m_outer;
 }
 
-void FolderSyncBatch::finish()
+int FolderSyncBatch::indexOf(const QString& folder)
 {
-    for (const QString& folder : m_folders)
-        syncFolder(folder);
-    m_folders.clear();
+    // Most lines of a run share their folders: the last one added is looked at first.
+    if (!m_folders.isEmpty() && m_folders.constLast() == folder)
+        return int(m_folders.size()) - 1;
+    int at = int(m_folders.indexOf(folder));
+    if (at < 0) {
+        m_folders.append(folder);
+        m_files.append(QStringList());
+        at = int(m_folders.size()) - 1;
+    }
+    return at;
 }
 
-// True when the batch of this thread takes the sync of `folder` over.
-bool DeferFolderSync(const QString& folder)
+void FolderSyncBatch::addFolder(const QString& folder)
 {
-    if (!CurrentBatch)
-        return false;
-    if (!CurrentBatch->m_folders.contains(folder))
-        CurrentBatch->m_folders.append(folder);
-    return true;
+    indexOf(folder);
+}
+
+void FolderSyncBatch::addFile(const QString& path)
+{
+    m_files[indexOf(QFileInfo(path).path())].append(path);
+}
+
+bool FolderSyncBatch::finish(QString* error)
+{
+    bool ok = true;
+    for (int i = 0; i < m_folders.size() && ok; ++i) {
+        const QString& folder = m_folders.at(i);
+        if (m_files.at(i).isEmpty()) {
+            ok = syncFolder(folder, error);
+            continue;
+        }
+        if (FolderSyncTestHook)
+            FolderSyncTestHook(folder);
+        QString reason;
+        ok = PlatformFlushWritten(folder, m_files.at(i), &reason);
+        if (!ok && error)
+            *error = QStringLiteral("файлы в папке %1 не сброшены на диск: %2").arg(shownFolder(folder), reason);
+    }
+    m_folders.clear();
+    m_files.clear();
+    return ok;
 }
 
 namespace {
@@ -74,10 +113,12 @@ QString reasonOr(const QString& reason, const QString& fallback)
 }
 
 // Fills the part file of `target` with `fill` (which creates it; *taken when the name exists),
-// then renames it over or onto the target. The part is gone afterwards whatever happened.
+// then renames it over or onto the target and syncs its folder (with `deferred`, the batch of this
+// thread flushes the file and its folder later, when there is one). The part is gone afterwards
+// whatever happened; a new file whose folder could not be synced is removed again.
 bool commitThroughPart(const QString& target, bool replace,
                        const std::function<bool(const QString& part, bool* taken, QString* error)>& fill,
-                       QString* error, bool deferSync = false)
+                       QString* error, bool deferred = false)
 {
     QString reason;
     const QString part = PartFileName(target);
@@ -103,10 +144,21 @@ bool commitThroughPart(const QString& target, bool replace,
             *error = reason;
         return false;
     }
-    const QString folder = QFileInfo(target).path();
-    if (!deferSync || !DeferFolderSync(folder))
-        syncFolder(folder);
-    return true;
+    if (deferred && CurrentBatch) {
+        CurrentBatch->addFile(target);
+        return true;
+    }
+    if (syncFolder(QFileInfo(target).path(), error))
+        return true;
+    if (!replace)
+        PlatformRemoveFile(target);
+    return false;
+}
+
+// How a copy is flushed: at once when its source goes next, else by the batch of this thread.
+CopyFlush copyFlush(bool flush)
+{
+    return flush ? CopyFlush::Wait : CurrentBatch ? CopyFlush::StartWriteBack : CopyFlush::None;
 }
 
 bool readWhole(const QString& path, QByteArray* data)
@@ -175,7 +227,7 @@ bool CopyWholeFile(const QString& source, const QString& target, bool replace, b
     }
     return commitThroughPart(target, replace,
                              [&source, flush](const QString& part, bool* taken, QString* why) {
-                                 return PlatformCopyToNewFile(source, part, flush, taken, why);
+                                 return PlatformCopyToNewFile(source, part, copyFlush(flush), taken, why);
                              },
                              error, !flush);
 }
@@ -191,7 +243,7 @@ bool CopyWholeFileThrough(const QString& source, const QString& target, bool rep
     // A part name that is taken is found before a byte is read, so the sink sees one copy only.
     return commitThroughPart(target, replace,
                              [&source, flush, &sink](const QString& part, bool* taken, QString* why) {
-                                 return PlatformCopyToNewFileThrough(source, part, flush, taken, sink, why);
+                                 return PlatformCopyToNewFileThrough(source, part, copyFlush(flush), taken, sink, why);
                              },
                              error, !flush);
 }

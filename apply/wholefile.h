@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -46,20 +47,27 @@ bool CopyWholeFileThrough(const QString& source, const QString& target, bool rep
 using FolderSyncHook = void (*)(const QString& folder);
 extern FolderSyncHook FolderSyncTestHook;
 
-// While one is alive on this thread, a copy whose source stays (`flush` false) leaves the sync of
-// its folder to the batch: each folder is synced once when the batch finishes, not after every
-// file. A copy that is flushed because its source is removed next still syncs its folder at once.
+// While one is alive on this thread, a copy whose source stays (`flush` false) is not waited for
+// one by one: its write-back is started, and the batch waits once for all of them and syncs each
+// folder they went to when it finishes. A copy that is flushed because its source is removed next
+// still syncs its folder at once. Folders changed otherwise (moves) are added to it.
 class FolderSyncBatch {
 public:
     FolderSyncBatch();
     ~FolderSyncBatch();
     FolderSyncBatch(const FolderSyncBatch&) = delete;
     FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
-    // Syncs the folders written into so far (also done when the batch ends).
-    void finish();
+    // A folder whose entries changed (a file moved into or out of it, removed, a folder made).
+    void addFolder(const QString& folder);
+    // A file written earlier that may not be on the disk yet (a copy of a run cut short).
+    void addFile(const QString& path);
+    // Flushes the copies and syncs the folders noted so far (also done when the batch ends).
+    // False at the first that fails, with the folder and the system's reason in *error.
+    bool finish(QString* error = nullptr);
 
 private:
-    friend bool DeferFolderSync(const QString& folder);
+    int indexOf(const QString& folder);
     QStringList m_folders;
+    QVector<QStringList> m_files; // for each folder, the copies in it to flush
     FolderSyncBatch* m_outer;
 };

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
@@ -181,6 +183,16 @@ QList<bool> SyncLog::journalEnded;
 QString SyncLog::source;
 QList<bool> SyncLog::sourceThere;
 
+// Fails each flush of one file or folder with EIO, as the system's answer to that flush.
+struct FlushFails {
+    static QString path;
+    static int hook(FaultPoint point, const QString& at)
+    {
+        return point == FaultPoint::Sync && QDir::cleanPath(at) == path ? EIO : 0;
+    }
+};
+QString FlushFails::path;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -326,6 +338,8 @@ private slots:
         QTest::newRow("a file takes the target name before the final rename") << "intruder" << false;
         QTest::newRow("a short copy") << "short" << false;
         QTest::newRow("a source that cannot be removed") << "read-only source" << false;
+        QTest::newRow("the copy's flush fails") << "copy flush" << false;
+        QTest::newRow("the target folder's sync fails") << "folder sync" << false;
     }
 
     void moveAcrossFileSystemsStepByStep()
@@ -353,9 +367,17 @@ private slots:
         CopyLog::shorten = fault == "short";
         if (fault == "intruder")
             CopyLog::intruder = target;
+        if (fault == "copy flush" || fault == "folder sync") {
+            FlushFails::path = QDir::cleanPath(fault == "copy flush" ? PartFileName(target) : here.path());
+            PlatformFaultTestHook = &FlushFails::hook;
+        }
         PlatformCopyTestHook = &CopyLog::hook;
-        QCOMPARE(MoveFileNoReplace(source, target), ok);
+        QString error;
+        QCOMPARE(MoveFileNoReplace(source, target, &error), ok);
         PlatformCopyTestHook = nullptr;
+        PlatformFaultTestHook = nullptr;
+        if (fault == "copy flush" || fault == "folder sync")
+            QVERIFY2(error.contains(qt_error_string(EIO)), qPrintable(error));
 
         QVERIFY(CopyLog::stages.contains(CopyStage::DataWritten));
         if (ok) {

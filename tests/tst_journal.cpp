@@ -221,6 +221,8 @@ private slots:
     void stopBetweenFiles();
     void injectedFaults_data();
     void injectedFaults();
+    void failedFlushes_data();
+    void failedFlushes();
     void cleanup() { FaultPlan::disarm(); }
 };
 
@@ -590,12 +592,18 @@ void TestJournal::undoTable()
     if (setup == "take source")
         writeFile(source, "another");
 
+    const auto beforeUndo = snapshot(QStringLiteral("."));
     const UndoResult result = UndoRename(JournalFileName());
     QCOMPARE(result.ok(), ok);
     if (!problem.isEmpty()) {
-        QCOMPARE(result.problems.size(), 1);
-        QVERIFY2(result.problems.first().contains(problem), qPrintable(result.problems.first()));
-        QVERIFY(result.problems.first().contains(QDir::toNativeSeparators(target)));
+        // All or nothing: the line in the way is named, and nothing is touched.
+        QCOMPARE(result.inTheWay.size(), 1);
+        QVERIFY2(result.inTheWay.first().contains(problem), qPrintable(result.inTheWay.first()));
+        QVERIFY(result.inTheWay.first().contains(QDir::toNativeSeparators(target)));
+        QVERIFY(UndoOutcomeMessage(result).contains(result.inTheWay.first()));
+        QCOMPARE(result.undone, 0);
+        QCOMPARE(snapshot(QStringLiteral(".")), beforeUndo);
+        return;
     }
     QCOMPARE(readAll(source), sourceAfter);
     QCOMPARE(readAll(target), targetAfter);
@@ -687,7 +695,9 @@ void TestJournal::cliRefusesWhileUnfinished()
     QCOMPARE(runCli(QStringList{"rename", "--yes"} + Fields, &err), 1); // the folder holds a file of the unit
     QVERIFY2(err.contains("--force"), qPrintable(err));
     QCOMPARE(runCli(QStringList{"rename", "--yes", "--force"} + Fields, &err), 1);
-    QCOMPARE(err, RenameFailedMessage() + "\n");
+    QVERIFY2(err.startsWith(RenameFailedMessage() + "\n") && err.contains(QDir::toNativeSeparators(blocked))
+                 && err.contains(QStringLiteral("занято другим файлом")),
+             qPrintable(err));
 
     // Unfinished: prepare and rename refuse and point to resume and undo; --force goes on.
     QCOMPARE(runCli(QStringList{"prepare"} + Fields, &err), 1);
@@ -1358,6 +1368,98 @@ void TestJournal::injectedFaults()
     }
     qInfo("%s: %d injection points, %d said failed, %d ended right at once", QTest::currentDataTag(), calls, saidFailed,
           calls - saidFailed);
+}
+
+// Fails the `occurrence`-th flush of one file or folder ("folder:<path>", or "file:<text in its
+// path>") with EIO, as the system's answer to that flush.
+struct FlushFault {
+    static QString at;
+    static int occurrence;
+    static int seen;
+    static int hook(FaultPoint point, const QString& path)
+    {
+        if (point != FaultPoint::Sync)
+            return 0;
+        const bool folder = at.startsWith("folder:");
+        const QString what = at.mid(at.indexOf(':') + 1);
+        if (folder ? QDir::cleanPath(path) != QDir::cleanPath(what) : !path.contains(what))
+            return 0;
+        return seen++ == occurrence ? EIO : 0;
+    }
+};
+QString FlushFault::at;
+int FlushFault::occurrence = 0;
+int FlushFault::seen = 0;
+
+// A flush that fails at each point a rename, a copy or an undo flushes: it is said, and nothing
+// that depends on it goes ahead (no move before the journal is on the disk, no success before the
+// scans are). A later run without the fault ends right.
+void TestJournal::failedFlushes_data()
+{
+    QTest::addColumn<QString>("job"); // "move", "copy", "undo"
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("outcome"); // "untouched", "unfinished", "sheet", "end", "undo kept"
+    QTest::newRow("the journal's own flush") << "move" << "file:.foliant-journal.txt.foliant-part" << 0 << "untouched";
+    QTest::newRow("the working folder after the journal") << "move" << "folder:." << 0 << "untouched";
+    QTest::newRow("the scans' folder after the moves") << "move" << "folder:FRONT" << 0 << "unfinished";
+    QTest::newRow("the unit folder after the moves") << "move" << "folder:" + Stem << 0 << "unfinished";
+    QTest::newRow("the copies and their folder") << "copy" << "folder:" + Stem << 0 << "unfinished";
+    QTest::newRow("the certifying sheet's flush") << "copy" << "file:_элз.TXT" << 0 << "sheet";
+    QTest::newRow("the journal's end record") << "move" << "file:.foliant-journal.txt.foliant-part" << 1 << "end";
+    QTest::newRow("undo: the scans' folder") << "undo" << "folder:FRONT" << 0 << "undo kept";
+    QTest::newRow("undo: the working folder once the unit folder is gone") << "undo" << "folder:." << 0 << "undo kept";
+}
+
+void TestJournal::failedFlushes()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, at);
+    QFETCH(int, occurrence);
+    QFETCH(QString, outcome);
+    WorkingFolder folder;
+    addDistinctScans(4);
+    const auto before = scansOfFront();
+    const Plan plan = Prepare(fieldsOfTest()).plan;
+    QCOMPARE(plan.entries.size(), 4);
+    const bool copy = job == "copy";
+    if (job == "undo")
+        QCOMPARE(RenamePlan(plan, Stem, true, [] { return false; }).kind, RenameResult::Succeeded);
+
+    FlushFault::at = at;
+    FlushFault::occurrence = occurrence;
+    FlushFault::seen = 0;
+    PlatformFaultTestHook = &FlushFault::hook;
+    if (job == "undo") {
+        const UndoResult undo = UndoRename(JournalFileName());
+        PlatformFaultTestHook = nullptr;
+        QVERIFY(!undo.ok());
+        QVERIFY2(UndoOutcomeMessage(undo).contains(qt_error_string(EIO)), qPrintable(UndoOutcomeMessage(undo)));
+        QVERIFY(QFileInfo::exists(JournalFileName()));
+        QVERIFY(UndoRename(JournalFileName()).ok());
+        checkEveryScanOnce(plan, before, false, false);
+        return;
+    }
+    const RenameResult result = RenamePlan(plan, Stem, true, [copy] { return copy; });
+    PlatformFaultTestHook = nullptr;
+    QVERIFY2(FlushFault::seen > occurrence, "the flush was made");
+    const QString message = RenameFailureMessage(result);
+    QVERIFY2(message.contains(qt_error_string(EIO)) || result.certificateError.contains(qt_error_string(EIO)),
+             qPrintable(message + result.certificateError));
+    if (outcome == "untouched") {
+        QCOMPARE(result.kind, RenameResult::JournalError);
+        QCOMPARE(scansOfFront(), before);
+        QCOMPARE(int(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size()), 0);
+        return;
+    }
+    QCOMPARE(result.kind, outcome == "unfinished" ? RenameResult::Failed
+                 : outcome == "sheet"              ? RenameResult::CertificateNotWritten
+                                                   : RenameResult::JournalError);
+    Journal journal;
+    QVERIFY(FindUnfinishedJournal(&journal));
+    const RenameResult finished = FinishRename(JournalFileName());
+    QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(RenameFailureMessage(finished)));
+    checkEveryScanOnce(plan, before, true, copy);
 }
 
 QTEST_MAIN(TestJournal)
