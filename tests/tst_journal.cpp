@@ -7,6 +7,7 @@
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
+#include "apply/wholefile.h"
 #include "plan/prepare.h"
 #include "planfixture.h"
 #include "sheets/sheetnames.h"
@@ -223,7 +224,13 @@ private slots:
     void injectedFaults();
     void failedFlushes_data();
     void failedFlushes();
-    void cleanup() { FaultPlan::disarm(); }
+    void cutCopyIsNamed_data();
+    void cutCopyIsNamed();
+    void cleanup()
+    {
+        FaultPlan::disarm();
+        FolderSyncTestHook = nullptr;
+    }
 };
 
 void TestJournal::journalRoundTrip()
@@ -452,6 +459,7 @@ void TestJournal::firstRunLeavesWhatIsInTheWay_data()
     QTest::newRow("move: scan changed") << false << "changed" << "изменён или заменён";
     QTest::newRow("copy: scan changed") << true << "changed" << "изменён или заменён";
     QTest::newRow("move: scan gone") << false << "gone" << "файла нет";
+    QTest::newRow("move: scan gone, its new name taken") << false << "gone, taken" << "уже есть";
 }
 
 void TestJournal::firstRunLeavesWhatIsInTheWay()
@@ -466,9 +474,10 @@ void TestJournal::firstRunLeavesWhatIsInTheWay()
     const PlanEntry& second = prepared.plan.entries.at(1);
     const QString target = Stem + QLatin1Char('/') + second.newName;
     const QByteArray scan = readAll(second.source);
-    if (obstacle == "taken")
+    if (obstacle.endsWith("taken"))
         writeFile(target, "another file");
-    else if (obstacle == "changed")
+    if (obstacle == "taken") {
+    } else if (obstacle == "changed")
         writeFile(second.source, scan + "grown after Prepare");
     else
         QVERIFY(QFile::remove(second.source));
@@ -479,7 +488,7 @@ void TestJournal::firstRunLeavesWhatIsInTheWay()
     QCOMPARE(result.lineOk, (QVector<bool>{true, false, true}));
     QVERIFY2(result.lineProblems.value(0).contains(said), qPrintable(result.lineProblems.join('\n')));
     QCOMPARE(readAll(second.source), sourceBefore);
-    QCOMPARE(readAll(target), obstacle == "taken" ? QByteArray("another file") : QByteArray("<missing>"));
+    QCOMPARE(readAll(target), obstacle.endsWith("taken") ? QByteArray("another file") : QByteArray("<missing>"));
     for (int i : {0, 2}) {
         const PlanEntry& entry = prepared.plan.entries.at(i);
         QVERIFY(QFileInfo::exists(Stem + QLatin1Char('/') + entry.newName));
@@ -504,6 +513,8 @@ void TestJournal::finishLetsTheDiskDecide_data()
     QTest::newRow("copy done") << "both copy" << true << true << true << QByteArray("scan");
     // A copy never replaces a file it did not make.
     QTest::newRow("copy: target name taken") << "both other" << true << false << true << QByteArray("other");
+    QTest::newRow("copy: a file of the same size, another time") << "both same size" << true << false << true
+                                                                 << QByteArray("SCAN");
 }
 
 void TestJournal::finishLetsTheDiskDecide()
@@ -529,6 +540,12 @@ void TestJournal::finishLetsTheDiskDecide()
         writeFile(line.target, "scan");
     if (state == "both other")
         writeFile(line.target, "other");
+    if (state == "both same size") {
+        writeFile(line.target, "SCAN");
+        QFile other(line.target);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        QVERIFY(other.setFileTime(QFileInfo(line.source).lastModified().addSecs(3600), QFileDevice::FileModificationTime));
+    }
     if (state == "both copy") {
         QVERIFY(QFile::copy(line.source, line.target));
         QFile copied(line.target);
@@ -561,6 +578,9 @@ void TestJournal::undoTable_data()
                                                         << QByteArray("scan 1") << "занято другим файлом";
     QTest::newRow("line that failed: target held another file") << "target taken before" << false << true
                                                                 << QByteArray("scan 1") << QByteArray("older") << "";
+    QTest::newRow("a folder at the moved scan's name, the scan gone") << "folder at target" << false << false
+                                                                     << QByteArray("<missing>") << QByteArray("<missing>")
+                                                                     << "не файл";
 }
 
 void TestJournal::undoTable()
@@ -591,6 +611,10 @@ void TestJournal::undoTable()
         QVERIFY(QFile::remove(source));
     if (setup == "take source")
         writeFile(source, "another");
+    if (setup == "folder at target") {
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkpath(target + "/inner"));
+    }
 
     const auto beforeUndo = snapshot(QStringLiteral("."));
     const UndoResult result = UndoRename(JournalFileName());
@@ -603,6 +627,7 @@ void TestJournal::undoTable()
         QVERIFY(UndoOutcomeMessage(result).contains(result.inTheWay.first()));
         QCOMPARE(result.undone, 0);
         QCOMPARE(snapshot(QStringLiteral(".")), beforeUndo);
+        QVERIFY(QFileInfo::exists(JournalFileName()));
         return;
     }
     QCOMPARE(readAll(source), sourceAfter);
@@ -1036,6 +1061,7 @@ void TestJournal::undoKeepsWhatIsNotTheRuns_data()
     QTest::newRow("ended, sheet edited") << true << "sheet";
     QTest::newRow("no end record, sheet edited") << false << "sheet";
     QTest::newRow("ended, manifest edited") << true << "manifest";
+    QTest::newRow("ended, another run's manifest of as many names") << true << "other manifest";
 }
 
 void TestJournal::undoKeepsWhatIsNotTheRuns()
@@ -1059,9 +1085,16 @@ void TestJournal::undoKeepsWhatIsNotTheRuns()
         QVERIFY(ReadJournal(JournalFileName(), &journal));
         QCOMPARE(journal.end, Journal::End::None);
     }
-    const QString edited = edit == "sheet" ? CertificatePath(Stem) : edit == "manifest" ? ManifestPath(Stem) : QString();
-    if (!edited.isEmpty())
+    const QString edited = edit == "sheet" ? CertificatePath(Stem) : edit.endsWith("manifest") ? ManifestPath(Stem) : QString();
+    if (edit == "other manifest") {
+        QByteArray other;
+        for (int i = 1; i <= 3; ++i)
+            other += QByteArray(64, 'a') + "  OTHER_" + QByteArray::number(i) + ".JPG\n";
+        writeFile(edited, other);
+    } else if (!edited.isEmpty()) {
         writeFile(edited, readAll(edited) + "edited by hand\r\n");
+    }
+    const QByteArray editedContent = edited.isEmpty() ? QByteArray() : readAll(edited);
 
     const UndoResult undo = UndoRename(JournalFileName());
     QCOMPARE(undo.undone, 3);
@@ -1077,7 +1110,7 @@ void TestJournal::undoKeepsWhatIsNotTheRuns()
     QCOMPARE(undo.problems.size(), 1);
     QVERIFY2(undo.problems.first().contains(QDir::toNativeSeparators(edited)) && undo.problems.first().contains("изменён"),
              qPrintable(undo.problems.first()));
-    QVERIFY(readAll(edited).endsWith("edited by hand\r\n"));
+    QCOMPARE(readAll(edited), editedContent);
     QVERIFY(QFileInfo::exists(JournalFileName()));
     QCOMPARE(int(QDir(Stem).entryList(QDir::Files).size()), 1);
 }
@@ -1088,6 +1121,7 @@ void TestJournal::failuresAreSaid_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("certifying sheet cannot be written") << "sheet";
+    QTest::newRow("certifying sheet not as written when read back") << "sheet read back";
     QTest::newRow("manifest write fails") << "manifest";
     QTest::newRow("end record cannot be written") << "end";
     QTest::newRow("manifest with an empty digest") << "empty digest";
@@ -1109,6 +1143,14 @@ void TestJournal::failuresAreSaid()
     QCOMPARE(plan.entries.size(), 3);
     if (fault == "sheet")
         QVERIFY(QDir().mkpath(CertificatePath(Stem) + "/inner"));
+    if (fault == "sheet read back") {
+        // The sheet changes on the disk between its write and the look back at it.
+        FolderSyncTestHook = [](const QString&) {
+            QFile sheet(CertificatePath(Stem));
+            if (sheet.exists() && sheet.open(QIODevice::Append))
+                sheet.write("x");
+        };
+    }
     if (fault == "manifest") {
         // The second write of the manifest's part fails with "no space".
         struct Hook {
@@ -1133,11 +1175,12 @@ void TestJournal::failuresAreSaid()
     }
     const RenameResult result = FinishRename(JournalFileName());
     PlatformFaultTestHook = nullptr;
+    FolderSyncTestHook = nullptr;
     QVERIFY(result.kind != RenameResult::Succeeded);
     Journal journal;
     QVERIFY(ReadJournal(JournalFileName(), &journal));
     QVERIFY(journal.unfinished());
-    if (fault == "sheet") {
+    if (fault.startsWith("sheet")) {
         QCOMPARE(result.kind, RenameResult::CertificateNotWritten);
         QCOMPARE(journal.end, Journal::End::Failed);
     }
@@ -1460,6 +1503,54 @@ void TestJournal::failedFlushes()
     const RenameResult finished = FinishRename(JournalFileName());
     QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(RenameFailureMessage(finished)));
     checkEveryScanOnce(plan, before, true, copy);
+}
+
+// A copy run cut short, one copy left empty (what a power cut leaves of a copy not yet on the
+// disk): finishing and undoing name that copy and the reason, and keep the journal while it is
+// there; a copy line recorded as failed by the finish is still judged by the disk.
+void TestJournal::cutCopyIsNamed_data()
+{
+    QTest::addColumn<QStringList>("jobs"); // in turn: "finish", "undo", "cli resume", "cli undo"
+    QTest::newRow("finish") << QStringList{"finish"};
+    QTest::newRow("undo") << QStringList{"undo"};
+    QTest::newRow("finish, then undo") << QStringList{"finish", "undo"};
+    QTest::newRow("foliant-cli resume, then undo") << QStringList{"cli resume", "cli undo"};
+}
+
+void TestJournal::cutCopyIsNamed()
+{
+    QFETCH(QStringList, jobs);
+    WorkingFolder folder;
+    const Plan plan = stoppedRun(4, 2, true);
+    QCOMPARE(plan.entries.size(), 4);
+    const QString emptied = TargetPath(Stem, plan.entries.at(1).newName);
+    QFile cut(emptied);
+    QVERIFY(cut.open(QIODevice::ReadWrite) && cut.resize(0));
+    cut.close();
+    const QString named = QDir::toNativeSeparators(emptied);
+
+    for (const QString& job : jobs) {
+        QString said;
+        if (job == "finish") {
+            const RenameResult result = FinishRename(JournalFileName());
+            QCOMPARE(result.kind, RenameResult::Failed);
+            said = RenameFailureMessage(result);
+        } else if (job == "undo") {
+            const UndoResult result = UndoRename(JournalFileName());
+            QVERIFY(!result.ok());
+            QCOMPARE(result.undone, 0);
+            said = UndoOutcomeMessage(result);
+        } else {
+            QCOMPARE(runCli({job.mid(4), "--yes"}, &said), 1);
+        }
+        QVERIFY2(said.contains(named) && said.contains(QStringLiteral("копия отличается")), qPrintable(job + ": " + said));
+        QVERIFY(QFileInfo::exists(JournalFileName()));
+        QCOMPARE(readAll(emptied), QByteArray());
+    }
+    // Once the empty copy is gone, the run is undone whole.
+    QVERIFY(QFile::remove(emptied));
+    QVERIFY(UndoRename(JournalFileName()).ok());
+    QVERIFY(!QDir(Stem).exists());
 }
 
 QTEST_MAIN(TestJournal)
