@@ -188,8 +188,13 @@ def main():
         copies = os.path.join(work, "copy")
         big = [jpeg(1024 * 1024, b"%d " % n + os.urandom(64)) for n in range(1, 201)]
         fresh(copies)
-        row("copy, 200 x 1 MB scans  vs cp -p", "<= 1.15", [cli, "rename", "--yes", "withcopy=1"] + unit,
+        # The copies are on the disk before the run reports success: against cp -p alone, and
+        # against cp -p followed by the file system's sync, which is the same work.
+        row("copy, 200 x 1 MB scans  vs cp -p", "-", [cli, "rename", "--yes", "withcopy=1"] + unit,
             ["sh", "-c", "mkdir OUT && cp -p FRONT/* OUT/"], copies, runs, scans_in_front(copies, big),
+            all_moved(copies, 200))
+        row("copy, 200 x 1 MB scans  vs cp -p + sync -f", "<= 1.15", [cli, "rename", "--yes", "withcopy=1"] + unit,
+            ["sh", "-c", "mkdir OUT && cp -p FRONT/* OUT/ && sync -f OUT"], copies, runs, scans_in_front(copies, big),
             all_moved(copies, 200))
 
         # Prepare pressed in the window, its scans checked and their lines flagged (one scan in ten
