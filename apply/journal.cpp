@@ -186,10 +186,17 @@ Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
     journal.lines.reserve(plan.entries.size());
     for (const PlanEntry& entry : plan.entries) {
         JournalLine line;
-        // The working folder's own form of the path ("/" separators, relative); a source outside
-        // the working folder keeps its text and is refused by JournalProblem().
+        // The working folder's own form of the path ("/" separators, relative). A source outside it
+        // is taken as an absolute path, and its folder is the run's scans folder: a second folder
+        // outside, or scans inside and outside, are refused by JournalProblem().
         const QString inside = PathInsideWorkingFolder(entry.source);
-        line.source = inside.isEmpty() ? entry.source : inside;
+        if (inside.isEmpty()) {
+            line.source = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(entry.source)).absoluteFilePath());
+            if (journal.scansFolder.isEmpty())
+                journal.scansFolder = sourceFolder(line.source).toString();
+        } else {
+            line.source = inside;
+        }
         // A line whose new name is not a bare file name has no target and always fails.
         if (IsBareFileName(entry.newName))
             line.target = TargetPath(stem, entry.newName);
@@ -223,6 +230,8 @@ QString JournalProblem(const Journal& journal)
         return path;
 #endif
     };
+    if (!journal.scansFolder.isEmpty() && !IsScansFolderOutside(journal.scansFolder))
+        return QStringLiteral("папка сканов «%1» не полный путь к папке").arg(shown(journal.scansFolder));
     // The scans of a run lie in one folder or a few: each folder is judged once.
     QString judgedFolder;
     bool judgedInside = false;
@@ -233,7 +242,9 @@ QString JournalProblem(const Journal& journal)
         const QStringView name = QStringView(line.source).mid(line.source.lastIndexOf(QLatin1Char('/')) + 1);
         if (!judged || folder != judgedFolder) {
             judgedFolder = folder.toString();
-            judgedInside = IsFolderInsideWorkingFolder(judgedFolder);
+            // Inside the working folder; or, for scans kept outside it, their one recorded folder.
+            judgedInside = journal.scansFolder.isEmpty() ? IsFolderInsideWorkingFolder(judgedFolder)
+                                                         : samePath(judgedFolder, journal.scansFolder);
             judged = true;
         }
         if (!IsBareFileName(name) || !judgedInside)
@@ -290,6 +301,10 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
     appendRecord(text, {QStringLiteral("stem"), journal.stem});
     appendRecord(text, {QStringLiteral("options"), QStringLiteral("lzok=%1").arg(journal.lzok ? 1 : 0),
                         QStringLiteral("sha=%1").arg(journal.withSha ? 1 : 0)});
+    // Scans outside the working folder: their folder once, each source a bare name in it.
+    const qsizetype sourceNameAt = journal.scansFolder.isEmpty() ? 0 : journal.scansFolder.size() + 1;
+    if (!journal.scansFolder.isEmpty())
+        appendRecord(text, {QStringLiteral("scans"), journal.scansFolder});
     for (const QString& line : journal.certificate)
         appendRecord(text, {QStringLiteral("cert"), line});
     const QString move = QStringLiteral("move");
@@ -297,7 +312,7 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
     for (const JournalLine& line : journal.lines) {
         appendEscaped(text, line.copy ? copy : move);
         text += '\t';
-        appendEscaped(text, line.source);
+        appendEscaped(text, sourceNameAt ? line.source.mid(sourceNameAt) : line.source);
         text += '\t';
         appendEscaped(text, line.target);
         text += '\t';
@@ -355,6 +370,10 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
             } else if (kind == QLatin1String("options")) {
                 j.lzok = f.contains(QStringLiteral("lzok=1"));
                 j.withSha = f.contains(QStringLiteral("sha=1"));
+            } else if (kind == QLatin1String("scans") && f.size() == 2 && j.lines.isEmpty()) {
+                if (!IsScansFolderOutside(f.at(1)))
+                    return refused(r, QStringLiteral("папка сканов «%1» не полный путь к папке").arg(shown(f.at(1))));
+                j.scansFolder = f.at(1);
             } else if (kind == QLatin1String("cert") && f.size() == 2) {
                 j.certificate.append(f.at(1));
             } else if ((kind == QLatin1String("move") || kind == QLatin1String("copy")) && f.size() == 5) {
@@ -365,6 +384,12 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
 #else
                 line.source = f.at(1);
 #endif
+                if (!j.scansFolder.isEmpty()) {
+                    // A bare name in the recorded scans folder, nothing else.
+                    if (!IsBareFileName(f.at(1)))
+                        return refused(r, QStringLiteral("источник «%1» не имя файла в папке сканов").arg(shown(f.at(1))));
+                    line.source = j.scansFolder + QLatin1Char('/') + f.at(1);
+                }
                 line.target = f.at(2);
                 if (!readNumber(f.at(3), &line.size) || !readNumber(f.at(4), &line.modifiedMs))
                     return refused(r, QStringLiteral("размер или время файла не число"));

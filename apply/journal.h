@@ -35,6 +35,10 @@ struct Journal {
     };
 
     QString stem;
+    // The folder of the scans when it lies outside the working folder: an absolute path, recorded
+    // once; every source is then "<scansFolder>/<bare name>". Empty: every source is a relative
+    // path inside the working folder.
+    QString scansFolder;
     bool lzok = false;
     bool withSha = false;
     QStringList certificate; // the certifying-sheet block as the view shows it (first line empty)

@@ -52,14 +52,6 @@ QString ManifestNotWrittenMessage(const QString& path, const QString& error)
         .arg(QDir::toNativeSeparators(path), error);
 }
 
-QString OutsideWorkingFolderMessage(const QString& source)
-{
-    return QStringLiteral("Скан %1 лежит вне рабочей папки %2. Переименование выполняется только внутри рабочей"
-                          " папки, чтобы его можно было завершить или отменить: перенесите папку сканов в рабочую"
-                          " папку или откройте программу в папке, которая её содержит. Ни один файл не тронут.")
-        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(QDir::currentPath()));
-}
-
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress,
                         const RenameOptions& options)
@@ -73,18 +65,9 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
             return result;
         }
     }
+    // Scans outside the working folder are journaled with their folder (journal.h): the run can
+    // be finished and undone like any other.
     Journal journal = JournalOfPlan(plan, stem, lzok, withCopy, options.withSha);
-    if (options.journal) {
-        // Only scans inside the working folder are renamed: the journal that finishes or undoes
-        // the run names nothing outside it.
-        for (const PlanEntry& entry : plan.entries) {
-            if (PathInsideWorkingFolder(entry.source).isEmpty()) {
-                RenameResult result;
-                result.refusal = OutsideWorkingFolderMessage(entry.source);
-                return result;
-            }
-        }
-    }
     {
         // Scans already in the unit's folder (or the folder a link): nothing is touched.
         const QString refusal = UnitFolderProblem(journal);

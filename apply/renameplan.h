@@ -63,9 +63,6 @@ struct RenameOptions {
     bool journal = true;  // keep the journal in the working folder (off only to measure its cost)
 };
 
-// A scan of the plan lies outside the working folder: nothing is renamed.
-QString OutsideWorkingFolderMessage(const QString& source);
-
 // The files were renamed but the manifest could not be written (names the file and the cause).
 QString ManifestNotWrittenMessage(const QString& path, const QString& error);
 

@@ -91,6 +91,21 @@ bool IsFolderInsideWorkingFolder(const QString& folder)
     return true;
 }
 
+bool IsScansFolderOutside(const QString& folder)
+{
+    if (!QDir::isAbsolutePath(folder) || folder.contains(QLatin1Char('\\')))
+        return false;
+    QString rest = folder;
+    if (rest.size() >= 2 && rest.at(1) == QLatin1Char(':') && rest.at(0).isLetter())
+        rest = rest.mid(2); // the drive
+    if (!rest.startsWith(QLatin1Char('/')) || rest.size() == 1)
+        return false;
+    for (const QString& part : rest.mid(1).split(QLatin1Char('/')))
+        if (!IsBareFileName(part))
+            return false;
+    return true;
+}
+
 namespace {
 
 // A relative path already in its clean form: "/" separators only, no empty, "." or ".." part.

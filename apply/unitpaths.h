@@ -26,6 +26,11 @@ bool IsBareFileName(QStringView name);
 // path, no drive, no "." or ".." part, no empty part, no control character. Separators are "/".
 bool IsFolderInsideWorkingFolder(const QString& folder);
 
+// A folder of scans outside the working folder as the journal records it: an absolute path with
+// "/" separators (a drive first on Windows), no "." or ".." part, no empty part, no control
+// character, not the root itself.
+bool IsScansFolderOutside(const QString& folder);
+
 // The same path as the working folder sees it: "/" separators, "." parts and doubled separators
 // gone, an absolute path inside the working folder made relative. Empty when the path lies
 // outside the working folder.

@@ -226,6 +226,8 @@ private slots:
     void failedFlushes();
     void cutCopyIsNamed_data();
     void cutCopyIsNamed();
+    void scansOutsideTheWorkingFolder_data();
+    void scansOutsideTheWorkingFolder();
     void cleanup()
     {
         FaultPlan::disarm();
@@ -1551,6 +1553,91 @@ void TestJournal::cutCopyIsNamed()
     QVERIFY(QFile::remove(emptied));
     QVERIFY(UndoRename(JournalFileName()).ok());
     QVERIFY(!QDir(Stem).exists());
+}
+
+// Scans in a folder outside the working folder (another disk): renamed, finished and undone as
+// those of FRONT. The journal names their folder once and each source as a bare name in it, and a
+// journal that names anything else is refused whole.
+void TestJournal::scansOutsideTheWorkingFolder_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("then"); // "finish, undo", "cli", or "tamper" with a pattern and its replacement
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("move: finish, then undo") << false << "finish, undo" << "" << "";
+    QTest::newRow("copy: finish, then undo") << true << "finish, undo" << "" << "";
+    QTest::newRow("foliant-cli: resume, undo, rename, undo") << false << "cli" << "" << "";
+    QTest::newRow("a source with a folder") << false << "tamper" << "^(move\\t)IMG_3\\.JPG" << "\\1../IMG_3.JPG";
+    QTest::newRow("a scans folder that is relative") << false << "tamper" << "^scans\\t.*$" << "scans\tFRONT";
+    QTest::newRow("a scans folder climbing up") << false << "tamper" << "^scans\\t(.*)$" << "scans\t\\1/../x";
+}
+
+void TestJournal::scansOutsideTheWorkingFolder()
+{
+    QFETCH(bool, copy);
+    QFETCH(QString, then);
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString scans = QDir(outside.path()).canonicalPath();
+    for (int i = 1; i <= 4; ++i) {
+        FakeScan scan;
+        scan.size = 3000 + i;
+        scan.tag = "outside scan " + QByteArray::number(i);
+        QVERIFY(scan.write(scans + QStringLiteral("/IMG_%1.JPG").arg(i)));
+    }
+    const auto before = snapshot(scans);
+    WorkingFolder folder;
+    JobFields fields = fieldsOfTest();
+    fields.front = scans;
+    const PrepareResult prepared = Prepare(fields);
+    QCOMPARE(prepared.kind, PrepareResult::Done);
+    QCOMPARE(prepared.plan.entries.size(), 4);
+    const RenameResult stopped = RenamePlan(prepared.plan, Stem, true, [copy] { return copy; }, stopAfter(2));
+    QCOMPARE(stopped.kind, RenameResult::Stopped);
+    const QString journalText = QString::fromUtf8(readAll(JournalFileName()));
+    QVERIFY2(journalText.contains("\nscans\t" + scans + "\n") && journalText.contains("\tIMG_1.JPG\t"),
+             qPrintable(journalText));
+
+    const auto unitHolds = [&](int count) {
+        QCOMPARE(int(QDir(Stem).entryList({QStringLiteral("*.JPG")}, QDir::Files).size()), count);
+    };
+    if (then == "tamper") {
+        QString tampered = journalText;
+        tampered.replace(QRegularExpression(pattern, QRegularExpression::MultilineOption), replacement);
+        QVERIFY(tampered != journalText);
+        writeFile(JournalFileName(), tampered.toUtf8());
+        const auto scansNow = snapshot(scans);
+        Journal journal;
+        QString error;
+        QVERIFY(!ReadJournal(JournalFileName(), &journal, &error));
+        QVERIFY2(error.contains(QStringLiteral("отклонён")), qPrintable(error));
+        QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::JournalError);
+        QVERIFY(!UndoRename(JournalFileName()).error.isEmpty());
+        QCOMPARE(snapshot(scans), scansNow);
+        unitHolds(2);
+        return;
+    }
+    if (then == "cli") {
+        QCOMPARE(runCli({"resume", "--yes"}), 0);
+        unitHolds(4);
+        QCOMPARE(runCli({"undo", "--yes"}), 0);
+        QCOMPARE(snapshot(scans), before);
+        QString err;
+        QCOMPARE(runCli(QStringList{"rename", "--yes", "front=" + scans} + Fields, &err), 0);
+        unitHolds(4);
+        QCOMPARE(runCli({"undo", "--yes"}), 0);
+    } else {
+        QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::Succeeded);
+        unitHolds(4);
+        QCOMPARE(int(QDir(scans).entryList(QDir::Files).size()), copy ? 4 : 0);
+        const UndoResult undo = UndoRename(JournalFileName());
+        QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+    }
+    QCOMPARE(snapshot(scans), before);
+    QVERIFY(!QDir(Stem).exists());
+    QVERIFY(!QFileInfo::exists(JournalFileName()));
 }
 
 QTEST_MAIN(TestJournal)
