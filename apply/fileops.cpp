@@ -49,14 +49,19 @@ bool CopyFileReplace(const QString& source, const QString& target, QString* erro
     return CopyWholeFile(source, target, true, false, error);
 }
 
-bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString* error)
+QByteArray TextLinesFile(const QStringList& lines)
 {
     QByteArray data;
     for (const QString& line : lines) {
         data += line.toUtf8();
         data += "\r\n";
     }
-    return WriteWholeFile(path, data, error);
+    return data;
+}
+
+bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString* error)
+{
+    return WriteWholeFile(path, TextLinesFile(lines), error);
 }
 
 bool CopyFileReplaceHashing(const QString& source, const QString& target, QByteArray* sha256,

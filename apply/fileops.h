@@ -14,8 +14,11 @@ bool MoveFileNoReplace(const QString& source, const QString& target, QString* er
 // failed copy leaves no partial target behind.
 bool CopyFileReplace(const QString& source, const QString& target, QString* error = nullptr);
 
-// Writes the lines as UTF-8 without a byte-order mark, every line ending in CR LF, replacing
-// the file atomically through WriteWholeFile (wholefile.h). On failure returns false and, when asked, a description of the cause.
+// The lines as a text file: UTF-8 without a byte-order mark, every line ending in CR LF.
+QByteArray TextLinesFile(const QStringList& lines);
+
+// Writes TextLinesFile(lines), replacing the file atomically through WriteWholeFile (wholefile.h).
+// On failure returns false and, when asked, a description of the cause.
 bool WriteTextLinesAtomic(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 // As CopyFileReplace, and the SHA-256 of the bytes as they were copied goes to *sha256.

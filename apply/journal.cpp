@@ -1,5 +1,6 @@
 #include "apply/journal.h"
 
+#include "apply/fileops.h"
 #include "apply/platform.h"
 #include "apply/unitpaths.h"
 #include "apply/wholefile.h"
@@ -169,6 +170,11 @@ bool readNumber(const QString& text, qint64* value)
 }
 
 } // namespace
+
+QByteArray CertificateFileOf(const Journal& journal)
+{
+    return TextLinesFile(journal.certificate.mid(1));
+}
 
 QString JournalFileName()
 {
@@ -470,11 +476,21 @@ bool SameContent(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
+namespace {
+
+// The source is still the file the plan was made of: a plain file of the journaled size and time.
+bool isAsPlanned(const JournalLine& line, const PlatformFileStat& source)
+{
+    return source.isFile && (line.size < 0 || source.size == line.size)
+        && (line.modifiedMs == 0 || source.modifiedMs == line.modifiedMs);
+}
+
+} // namespace
+
 bool SourceAsPlanned(const JournalLine& line)
 {
     PlatformFileStat source;
-    return PlatformStatNoFollow(line.source, &source) && source.isFile && (line.size < 0 || source.size == line.size)
-        && (line.modifiedMs == 0 || source.modifiedMs == line.modifiedMs);
+    return PlatformStatNoFollow(line.source, &source) && isAsPlanned(line, source);
 }
 
 LineFacts LookAtLine(const JournalLine& line)
@@ -493,8 +509,7 @@ LineFacts LookAtLine(const JournalLine& line)
     }
     facts.hasSource = source.isFile;
     facts.sourceIsOther = source.exists && !source.isFile;
-    facts.sourceAsPlanned = source.isFile && (line.size < 0 || source.size == line.size)
-        && (line.modifiedMs == 0 || source.modifiedMs == line.modifiedMs);
+    facts.sourceAsPlanned = isAsPlanned(line, source);
     facts.hasTarget = target.isFile;
     facts.targetIsOther = target.exists && !target.isFile;
     facts.sameFile = (source.exists && target.exists && source.device == target.device && source.node == target.node)

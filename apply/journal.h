@@ -51,6 +51,10 @@ struct Journal {
     bool unfinished() const { return end != End::Done; }
 };
 
+// The certifying sheet's file a run of the journal writes (and undo recognises as the run's own):
+// the block's text after its first, empty line, as a text file (TextLinesFile).
+QByteArray CertificateFileOf(const Journal& journal);
+
 // "foliant-journal.txt", in the working folder (never in the output folder).
 QString JournalFileName();
 

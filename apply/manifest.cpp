@@ -88,6 +88,19 @@ QString ManifestLine(const QByteArray& digest, const QString& name)
     return QLatin1Char('\\') + hex + QStringLiteral("  ") + escapedName;
 }
 
+QStringList ManifestNames(const QByteArray& data)
+{
+    QStringList names;
+    for (const QString& line : QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QByteArray digest;
+        QString name;
+        if (!parseLine(line, &digest, &name))
+            return {};
+        names.append(name);
+    }
+    return names;
+}
+
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
                    QString* error)
 {

@@ -12,6 +12,9 @@
 
 // One line of the manifest (a name with a backslash or a line break is escaped as sha256sum does).
 QString ManifestLine(const QByteArray& digest, const QString& name);
+// The names a manifest lists, in order, as ManifestLine wrote them (unescaped); empty when a line
+// is not one of a manifest.
+QStringList ManifestNames(const QByteArray& data);
 // Writes the manifest whole (replacing an older one) through the whole-file writer; names are
 // bare file names. Refuses (writing nothing) a digest that is not a whole SHA-256.
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,

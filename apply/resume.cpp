@@ -79,16 +79,6 @@ bool checkWritten(const QString& path, const QByteArray& data, QString* error)
     return true;
 }
 
-QByteArray linesAsFile(const QStringList& lines)
-{
-    QByteArray data;
-    for (const QString& line : lines) {
-        data += line.toUtf8();
-        data += "\r\n";
-    }
-    return data;
-}
-
 } // namespace
 
 QString JournalNotWrittenMessage(const QString& path, const QString& error)
@@ -251,7 +241,7 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     if (journal.lzok) {
         // The block opens with an empty line; its text follows it. Written, then read back.
         result.certificatePath = CertificatePath(journal.stem);
-        const QByteArray sheet = linesAsFile(journal.certificate.mid(1));
+        const QByteArray sheet = CertificateFileOf(journal);
         if (WriteWholeFile(result.certificatePath, sheet, &result.certificateError)
             && checkWritten(result.certificatePath, sheet, &result.certificateError))
             written.append(result.certificatePath);

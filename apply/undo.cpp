@@ -1,6 +1,7 @@
 #include "apply/undo.h"
 
 #include "apply/fileops.h"
+#include "apply/manifest.h"
 #include "apply/platform.h"
 #include "apply/unitpaths.h"
 #include "apply/wholefile.h"
@@ -109,29 +110,6 @@ bool undoStep(const JournalLine& line, UndoStep::Kind kind, FolderSyncBatch& bat
     return true;
 }
 
-QByteArray certificateBytes(const Journal& journal)
-{
-    QByteArray data;
-    for (const QString& line : journal.certificate.mid(1)) {
-        data += line.toUtf8();
-        data += "\r\n";
-    }
-    return data;
-}
-
-// The names a manifest lists, in order (empty when it is not one).
-QStringList manifestNames(const QByteArray& data)
-{
-    QStringList names;
-    for (const QString& row : QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString line = row.startsWith(QLatin1Char('\\')) ? row.mid(1) : row;
-        if (line.size() < 67)
-            return {};
-        names.append(line.mid(66));
-    }
-    return names;
-}
-
 // Removes a sheet of the run when it is the run's own: the certifying sheet that still holds what
 // the run wrote, the manifest that lists the run's scans. A sheet of the unit that is not (edited
 // since, or another run's) stays, and is named when this run wrote it or may have.
@@ -153,13 +131,13 @@ void undoSheet(const Journal& journal, const QString& path, bool mayBeOurs, QStr
         problems->append(QStringLiteral("%1: не прочитан (%2), оставлен.").arg(native(path), reason));
         return;
     } else if (path == CertificatePath(journal.stem)) {
-        ours = data == certificateBytes(journal);
+        ours = data == CertificateFileOf(journal);
     } else {
         QStringList expected;
         for (const JournalLine& line : journal.lines)
             if (!line.target.isEmpty())
                 expected.append(QFileInfo(line.target).fileName());
-        ours = !expected.isEmpty() && manifestNames(data) == expected;
+        ours = !expected.isEmpty() && ManifestNames(data) == expected;
     }
     if (!ours) {
         if (mayBeOurs)

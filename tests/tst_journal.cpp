@@ -389,9 +389,14 @@ void TestJournal::killedMove()
         else
             QCOMPARE(RenamePlan(plan, Stem, true, [copy] { return copy; }).kind, RenameResult::Succeeded);
     } else if (then == "cli resume") {
-        const int code = runCli({"resume", "--yes"}, &err);
-        if (code != 0) // killed before anything was journaled, or after the end: nothing to finish
+        // Decided by what the kill left: no journal (killed before the plan was journaled) is renamed
+        // anew; an ended run has nothing to finish; anything else is finished.
+        Journal journal;
+        const bool journaled = ReadJournal(JournalFileName(), &journal);
+        if (!journaled)
             QCOMPARE(runCli(QStringList{"rename", "--yes"} + Fields), 0);
+        else
+            QCOMPARE(runCli({"resume", "--yes"}, &err), journal.unfinished() ? 0 : 1);
     } else if (then == "undo") {
         if (QFileInfo::exists(JournalFileName()))
             QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(UndoOutcomeMessage(UndoRename(JournalFileName()))));
