@@ -542,6 +542,104 @@ LineFacts LookAtLine(const JournalLine& line)
     return facts;
 }
 
+namespace {
+
+LineFate leave(const QString& problem, bool shown = true)
+{
+    LineFate fate;
+    fate.problem = problem;
+    fate.shown = shown;
+    return fate;
+}
+
+LineFate act(LineFate::Act what)
+{
+    LineFate fate;
+    fate.act = what;
+    return fate;
+}
+
+// Undo: the copy or the moved scan as the disk shows it.
+LineFate undoFate(const JournalLine& line, const LineFacts& facts, bool failedBefore)
+{
+    if (line.target.isEmpty())
+        return act(LineFate::Nothing); // never done
+    if (facts.state == LineState::Unknown)
+        return leave(facts.problem + QStringLiteral(", строка не отменена."));
+    if (facts.sameFile)
+        return leave(QStringLiteral("%1 и %2 — один и тот же файл: строка не отменяется.")
+                         .arg(native(line.source), native(line.target)));
+    if (!facts.hasTarget) {
+        if (facts.targetIsOther && !facts.hasSource)
+            return leave(QStringLiteral("%1: на месте скана не файл, %2 не возвращён.")
+                             .arg(native(line.target), native(line.source)));
+        return act(LineFate::Nothing); // never done (or already undone)
+    }
+    if (line.copy) {
+        // A copy is judged by the disk: its own bytes go, failed in the last attempt or not; a
+        // file of other bytes at the name of a line that failed is not the run's; at any other
+        // line's name it may be a copy cut short, and is named.
+        if (failedBefore && facts.hasSource && !SameContent(line.source, line.target))
+            return act(LineFate::Nothing);
+        if (!facts.hasSource)
+            return leave(QStringLiteral("%1: исходного файла %2 нет, копия оставлена.")
+                             .arg(native(line.target), native(line.source)));
+        if (!SameContent(line.source, line.target))
+            return leave(QStringLiteral("%1: копия отличается от исходного файла %2, оставлена.")
+                             .arg(native(line.target), native(line.source)));
+        return act(LineFate::RemoveTarget);
+    }
+    // The source is still there and this move failed in the last attempt: the target is not its.
+    if (failedBefore && (facts.hasSource || facts.sourceIsOther))
+        return act(LineFate::Nothing);
+    if (facts.hasSource && SameContent(line.source, line.target))
+        return act(LineFate::RemoveTarget); // a move cut short left the scan in both places
+    if (facts.sourceAsPlanned)
+        return act(LineFate::Nothing); // this line never moved its scan: the target is another file
+    if (facts.hasSource || facts.sourceIsOther)
+        return leave(QStringLiteral("%1 не возвращён: место %2 занято другим файлом.")
+                         .arg(native(line.target), native(line.source)));
+    return act(LineFate::MoveBack);
+}
+
+} // namespace
+
+LineFate FateOfLine(const JournalLine& line, const LineFacts& facts, LineJob job, bool failedBefore)
+{
+    if (job == LineJob::Undo)
+        return undoFate(line, facts, failedBefore);
+    const bool finishing = job == LineJob::Finish;
+    switch (facts.state) {
+    case LineState::Pending:
+        return act(LineFate::CarryOut);
+    case LineState::Done:
+        // Finishing takes it as done; on a first run the scan is gone and its name taken.
+        return finishing ? act(LineFate::AlreadyDone)
+                         : leave(QStringLiteral("%1: уже есть.").arg(native(line.target)), false);
+    case LineState::Doubled:
+        return finishing ? act(LineFate::DropLeftoverSource)
+                         : leave(QStringLiteral("%1: не выполнено.").arg(native(line.source)));
+    case LineState::Changed:
+        return leave(QStringLiteral("%1: файл изменён или заменён после подготовки плана (другой размер или время),"
+                                    " оставлен на месте.")
+                         .arg(native(line.source)));
+    case LineState::SameFile:
+        return leave(QStringLiteral("%1 и %2 — один и тот же файл: строка не выполняется.")
+                         .arg(native(line.source), native(line.target)));
+    case LineState::Unknown:
+        return leave(facts.problem);
+    case LineState::Taken:
+        if (finishing && line.copy && facts.hasSource && facts.hasTarget)
+            return leave(QStringLiteral("%1: копия отличается от исходного файла %2 (другой размер или время),"
+                                        " оставлена.")
+                             .arg(native(line.target), native(line.source)));
+        return leave(QStringLiteral("%1: имя занято другим файлом.").arg(native(line.target)));
+    case LineState::Lost:
+        return leave(QStringLiteral("%1: файла нет.").arg(native(line.source)));
+    }
+    return leave(QStringLiteral("%1: не выполнено.").arg(native(line.source)));
+}
+
 LineState StateOfLine(const JournalLine& line)
 {
     return LookAtLine(line).state;

@@ -107,6 +107,26 @@ struct LineFacts {
     LineState state = LineState::Unknown;
 };
 LineFacts LookAtLine(const JournalLine& line);
+// What a first run, finishing or undoing does with one line, given what the disk holds of it:
+// decided here once, carried out by resume and undo.
+enum class LineJob { FirstRun, Finish, Undo };
+struct LineFate {
+    enum Act {
+        CarryOut,           // move or copy it now
+        AlreadyDone,        // finishing: done by an earlier attempt
+        DropLeftoverSource, // finishing: the scan is whole under its new name, the source goes
+        MoveBack,           // undo: the moved scan goes back to its source path
+        RemoveTarget,       // undo: the copy (or the second name of a move cut short) goes
+        Nothing,            // undo: never done, or already undone
+        Leave               // left alone: `problem` names what is in the way and why
+    };
+    Act act = Leave;
+    QString problem;
+    bool shown = true; // a problem the failure message lists (not an existing target of a first run)
+};
+// `failedBefore`: the journal records the line as one the run never wrote (undo only).
+LineFate FateOfLine(const JournalLine& line, const LineFacts& facts, LineJob job, bool failedBefore = false);
+
 // The quick look of a first run before a move: the source is still the plain file of the plan
 // (its size and time). The target is not looked at: the move never replaces a file, and when it
 // fails LookAtLine says why.

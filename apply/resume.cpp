@@ -33,39 +33,6 @@ bool carryOut(const JournalLine& line, QString* error)
     return ok;
 }
 
-// What a line that is not carried out says to the operator, and whether the message shows it.
-QString refusalOf(const JournalLine& line, const LineFacts& facts, bool resuming, bool* shown)
-{
-    *shown = true;
-    switch (facts.state) {
-    case LineState::Changed:
-        return QStringLiteral("%1: файл изменён или заменён после подготовки плана (другой размер или время),"
-                              " оставлен на месте.")
-            .arg(native(line.source));
-    case LineState::SameFile:
-        return QStringLiteral("%1 и %2 — один и тот же файл: строка не выполняется.")
-            .arg(native(line.source), native(line.target));
-    case LineState::Unknown:
-        return facts.problem;
-    case LineState::Taken:
-        if (resuming && line.copy && facts.hasSource && facts.hasTarget)
-            return QStringLiteral("%1: копия отличается от исходного файла %2 (другой размер или время),"
-                                  " оставлена.")
-                .arg(native(line.target), native(line.source));
-        return QStringLiteral("%1: имя занято другим файлом.").arg(native(line.target));
-    case LineState::Lost:
-        return QStringLiteral("%1: файла нет.").arg(native(line.source));
-    case LineState::Done:
-        *shown = false;
-        return QStringLiteral("%1: уже есть.").arg(native(line.target));
-    case LineState::Pending:
-    case LineState::Doubled:
-        break;
-    }
-    *shown = false;
-    return QString();
-}
-
 // Reads back a file just written: it must hold exactly `data`.
 bool checkWritten(const QString& path, const QByteArray& data, QString* error)
 {
@@ -151,8 +118,10 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         // file, so a taken name is refused by the system itself. A name found taken is then said
         // as a look beforehand would have said it; any other failure keeps the system's reason.
         const bool firstLook = !resuming && SourceAsPlanned(line);
-        const LineFacts facts = firstLook ? LineFacts() : LookAtLine(line);
-        if (firstLook || facts.state == LineState::Pending) {
+        const LineJob job = resuming ? LineJob::Finish : LineJob::FirstRun;
+        const LineFate fate = firstLook ? LineFate{LineFate::CarryOut, {}, true} : FateOfLine(line, LookAtLine(line), job);
+        switch (fate.act) {
+        case LineFate::CarryOut:
             if (line.copy && journal.withSha) {
                 Sha256 hash;
                 QString reason;
@@ -171,23 +140,32 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
             }
             if (!ok && firstLook) {
                 const LineFacts after = LookAtLine(line);
-                if (after.state == LineState::Taken || after.state == LineState::SameFile)
-                    problem = refusalOf(line, after, resuming, &shown);
+                if (after.state == LineState::Taken || after.state == LineState::SameFile) {
+                    const LineFate refused = FateOfLine(line, after, job);
+                    problem = refused.problem;
+                    shown = refused.shown;
+                }
             }
-        } else if (resuming && facts.state == LineState::Done) {
+            break;
+        case LineFate::AlreadyDone:
             // Done by an attempt cut short, perhaps not yet on the disk: flushed with the others.
             ok = true;
             if (line.copy)
                 batch.addFile(line.target);
-        } else if (resuming && facts.state == LineState::Doubled) {
+            break;
+        case LineFate::DropLeftoverSource: {
             // The scan is whole under its new name: once that is on the disk, the leftover source goes.
             QString reason;
             ok = PlatformFlushWritten(QFileInfo(line.target).path(), {line.target}, &reason)
                 && PlatformRemoveFile(line.source, &reason);
             if (!ok)
                 problem = QStringLiteral("%1: не удалён (%2)").arg(native(line.source), reason);
-        } else {
-            problem = refusalOf(line, facts, resuming, &shown);
+            break;
+        }
+        default:
+            problem = fate.problem;
+            shown = fate.shown;
+            break;
         }
         if (ok && journal.withSha) {
             // Moved, or done by an earlier attempt: the scan is read once.

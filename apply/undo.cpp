@@ -18,78 +18,12 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// What undoing one line takes, as the disk shows it (LookAtLine).
-struct UndoStep {
-    enum Kind {
-        Nothing,      // never done, or already undone
-        MoveBack,     // the moved scan goes back to its source path
-        RemoveTarget  // the copy (or the second name of a move cut short) goes: the scan is at its source
-    };
-    Kind kind = Nothing;
-    QString problem; // set when the line cannot be undone: what is in the way and why
-};
-
-UndoStep undoStepOf(const JournalLine& line, bool failedInLastRun)
-{
-    UndoStep step;
-    if (line.target.isEmpty())
-        return step; // never done
-    const LineFacts facts = LookAtLine(line);
-    if (facts.state == LineState::Unknown) {
-        step.problem = facts.problem + QStringLiteral(", строка не отменена.");
-        return step;
-    }
-    if (facts.sameFile) {
-        step.problem = QStringLiteral("%1 и %2 — один и тот же файл: строка не отменяется.")
-                           .arg(native(line.source), native(line.target));
-        return step;
-    }
-    if (!facts.hasTarget) {
-        if (facts.targetIsOther && !facts.hasSource)
-            step.problem = QStringLiteral("%1: на месте скана не файл, %2 не возвращён.")
-                               .arg(native(line.target), native(line.source));
-        return step; // never done (or already undone)
-    }
-    if (line.copy) {
-        // A copy is judged by the disk: its own bytes go, failed in the last attempt or not; a
-        // file of other bytes at the name of a line that failed is not the run's; at any other
-        // line's name it may be a copy cut short, and is named.
-        if (failedInLastRun && facts.hasSource && !SameContent(line.source, line.target))
-            return step;
-        if (!facts.hasSource)
-            step.problem = QStringLiteral("%1: исходного файла %2 нет, копия оставлена.")
-                               .arg(native(line.target), native(line.source));
-        else if (!SameContent(line.source, line.target))
-            step.problem = QStringLiteral("%1: копия отличается от исходного файла %2, оставлена.")
-                               .arg(native(line.target), native(line.source));
-        else
-            step.kind = UndoStep::RemoveTarget;
-        return step;
-    }
-    // The source is still there and this move failed in the last attempt: the target is not its.
-    if (failedInLastRun && (facts.hasSource || facts.sourceIsOther))
-        return step;
-    if (facts.hasSource && SameContent(line.source, line.target)) {
-        step.kind = UndoStep::RemoveTarget; // a move cut short left the scan in both places
-        return step;
-    }
-    if (facts.sourceAsPlanned)
-        return step; // this line never moved its scan: the target is another file
-    if (facts.hasSource || facts.sourceIsOther) {
-        step.problem = QStringLiteral("%1 не возвращён: место %2 занято другим файлом.")
-                           .arg(native(line.target), native(line.source));
-        return step;
-    }
-    step.kind = UndoStep::MoveBack;
-    return step;
-}
-
 // Carries out one step; false with a reason when the system refuses it. The folders it changed
 // go to `batch`.
-bool undoStep(const JournalLine& line, UndoStep::Kind kind, FolderSyncBatch& batch, QString* problem)
+bool undoStep(const JournalLine& line, LineFate::Act kind, FolderSyncBatch& batch, QString* problem)
 {
     QString reason;
-    if (kind == UndoStep::RemoveTarget) {
+    if (kind == LineFate::RemoveTarget) {
         if (!PlatformRemoveFile(line.target, &reason)) {
             *problem = QStringLiteral("%1: не удалён (%2).").arg(native(line.target), reason);
             return false;
@@ -165,10 +99,12 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
     // All or nothing: every line is looked at before anything is touched, and when one of them
     // cannot be undone (a taken name, a copy that differs from its scan) nothing is.
     const int count = int(journal.lines.size());
-    QVector<UndoStep> steps(count);
+    QVector<LineFate> steps(count);
     for (int i = 0; i < count; ++i) {
-        steps[i] = undoStepOf(journal.lines.at(i), journal.failedLines.contains(i));
-        if (!steps.at(i).problem.isEmpty())
+        const JournalLine& line = journal.lines.at(i);
+        steps[i] = line.target.isEmpty() ? LineFate{LineFate::Nothing, {}, true}
+                                         : FateOfLine(line, LookAtLine(line), LineJob::Undo, journal.failedLines.contains(i));
+        if (steps.at(i).act == LineFate::Leave)
             result.inTheWay.append(steps.at(i).problem);
     }
     if (!result.inTheWay.isEmpty())
@@ -190,9 +126,9 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
                 result.problems.append(reason);
             return result;
         }
-        if (steps.at(i).kind != UndoStep::Nothing) {
+        if (steps.at(i).act != LineFate::Nothing) {
             QString problem;
-            if (undoStep(journal.lines.at(i), steps.at(i).kind, batch, &problem))
+            if (undoStep(journal.lines.at(i), steps.at(i).act, batch, &problem))
                 ++result.undone;
             else
                 result.problems.append(problem);
