@@ -166,6 +166,11 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
     result.refusal = UnitFolderProblem(journal);
     if (!result.refusal.isEmpty())
         return result;
+    // The part files a copy cut short left; a unit folder that cannot be read to its end is not
+    // undone from: nothing moves.
+    result.refusal = RemoveLeftoverPartFiles(journal.stem);
+    if (!result.refusal.isEmpty())
+        return result;
 
     const int count = int(journal.lines.size());
     if (progress.setPosition)
@@ -199,10 +204,14 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
         undoSheet(journal, path, listed || unended, &result.problems);
     }
 
-    RemoveLeftoverPartFiles(journal.stem);
+    const QString journalPart = RemoveLeftoverJournalPart(journalPath);
+    if (!journalPart.isEmpty())
+        result.problems.append(journalPart);
     const QString folder = OutputFolder(journal.stem);
-    if (!folder.isEmpty())
-        QDir().rmdir(folder); // only when empty
+    bool notEmpty = false;
+    QString removal;
+    if (!folder.isEmpty() && !PlatformRemoveEmptyFolder(folder, &notEmpty, &removal) && !notEmpty)
+        result.problems.append(QStringLiteral("%1: папка дела не удалена (%2).").arg(native(folder), removal));
 
     if (result.problems.isEmpty()) {
         QString reason;
