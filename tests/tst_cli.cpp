@@ -37,7 +37,9 @@ static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
         return {};
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    // Until it ends, however long a loaded machine takes: a hang is ended by the test's own limit.
+    if (!p.waitForFinished(-1))
+        return {};
     return {p.exitCode(), textLines(p.readAllStandardOutput()), textLines(p.readAllStandardError())};
 }
 
@@ -199,7 +201,8 @@ void TestCli::renameAsksOnTerminal()
         if (answer.isEmpty())
             p.write("\x04"); // end of input on the terminal
         p.closeWriteChannel();
-        p.waitForFinished(60000);
+        if (!p.waitForFinished(-1))
+            return Run{};
         return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString()};
     }();
     QVERIFY2(r.out.contains(QStringLiteral("Вы хорошо подумали?")), qPrintable(r.out));

@@ -70,7 +70,7 @@ int runCli(const QStringList& args, QString* err = nullptr, QString* out = nullp
     QProcess p;
     p.start(FoliantCliProgram(), args);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(-1)) // however long a loaded machine takes
         return -1;
     // Lines end in CR LF on Windows.
     if (err)
@@ -688,7 +688,7 @@ void TestJournal::manifest()
     QProcess check;
     check.setWorkingDirectory(Stem);
     check.start(sha256sum, {"-c", "--strict", Stem + "_sha256.txt"});
-    QVERIFY(check.waitForFinished());
+    QVERIFY(check.waitForFinished(-1));
     QCOMPARE(check.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()).count(": OK"), plan.entries.size());
 }

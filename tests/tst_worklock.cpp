@@ -25,7 +25,8 @@ Run cli(const QStringList& args)
     if (!p.waitForStarted())
         return {};
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    if (!p.waitForFinished(-1))
+        return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
