@@ -161,6 +161,11 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                 return fail(refused(folder, item.name,
                                     QStringLiteral("не является обычным файлом (это канал, сокет или устройство)")));
             }
+            if (item.modifiedMs <= 0) { // the journal could not tell the planned scan from another
+                return fail(refused(folder, item.name,
+                                    QStringLiteral("помечен временем изменения не позже 1 января 1970 года (задайте "
+                                                   "ему настоящее время)")));
+            }
             entries.append(prefix % item.name);
             if (info) {
                 SourceFileInfo i;

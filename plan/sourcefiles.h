@@ -15,7 +15,8 @@
 //
 // A matching entry that cannot be planned safely is never skipped in silence, since every later
 // scan would then be numbered one sheet off: a name that is not valid text in the file system's
-// encoding, or an entry that is not a regular file (a FIFO, a socket, a device, a broken link).
+// encoding, an entry that is not a regular file (a FIFO, a socket, a device, a broken link), or a
+// file whose last-modified time is not after the start of 1970 (no journal could tell it apart).
 // The listing then returns nothing and *problem (when given) says which entry it is.
 struct SourceFileInfo {
     qint64 size = -1;
