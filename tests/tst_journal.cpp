@@ -333,9 +333,9 @@ void TestJournal::noPlanLineLeavesNoJournal()
 }
 
 // foliant-cli moves a few hundred scans and is killed (SIGKILL) at a random point (after the k-th
-// target appeared; -1: at once). Then the run is finished or undone, by the engine or by
-// foliant-cli. The points come from a seed that is printed; FOLIANT_KILL_SEED=<seed> runs the same
-// points again.
+// target appeared; -1: at once; the count: once the run has ended). Then the run is finished or
+// undone, by the engine or by foliant-cli. The points come from a seed that is printed;
+// FOLIANT_KILL_SEED=<seed> runs the same points again.
 void TestJournal::killedMove_data()
 {
     QTest::addColumn<QString>("then");
@@ -349,7 +349,7 @@ void TestJournal::killedMove_data()
     QRandomGenerator generator(used);
     QRandomGenerator* random = &generator;
     for (const char* then : {"finish", "cli resume", "undo", "cli undo"}) {
-        QList<int> points{-1};
+        QList<int> points{-1, count}; // at once, after the end (the branch a loaded machine takes)
         for (int i = 0; i < 3; ++i)
             points.append(int(random->bounded(count / 2))); // the kill lands somewhat later
         for (int point : points)
@@ -380,7 +380,9 @@ void TestJournal::killedMove()
     process.start(FoliantCliProgram(), QStringList{"rename", "--yes", QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)}
                            + Fields);
     QVERIFY(process.waitForStarted());
-    if (killAfter >= 0) {
+    if (killAfter >= count) {
+        QVERIFY(process.waitForFinished(-1));
+    } else if (killAfter >= 0) {
         const QString mark = TargetPath(Stem, plan.entries.at(killAfter).newName);
         // waitForFinished() also notices a program that ended before it got there.
         while (!QFileInfo::exists(mark) && !process.waitForFinished(0))
