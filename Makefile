@@ -23,7 +23,7 @@ PACKAGES = cmake make g++ pkg-config \
            libbenchmark-dev libssl-dev \
            clang libclang-rt-14-dev \
            fonts-liberation fonts-dejavu-core \
-           xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils
+           xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils strace
 
 .PHONY: all deps build build-qt5 run test test-qt6 test-qt5 test-asan test-fuzz bench demo clean
 

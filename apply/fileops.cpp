@@ -74,3 +74,13 @@ bool CopyFileReplaceHashing(const QString& source, const QString& target, QByteA
     *sha256 = hash.result();
     return true;
 }
+
+QString TooLargeToReadReason(qint64 limit)
+{
+    return QStringLiteral("файл больше %1 МБ: такой файл программа не читает").arg(limit >> 20);
+}
+
+QString NotRegularFileReason()
+{
+    return QStringLiteral("это не обычный файл (папка, канал или устройство)");
+}

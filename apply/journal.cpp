@@ -4,7 +4,10 @@
 #include "apply/platform.h"
 #include "apply/unitpaths.h"
 #include "apply/wholefile.h"
+#include "plan/folderentries.h"
 #include "plan/plan.h"
+#include "plan/prepareguard.h"
+#include "plan/sourcefiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -241,6 +244,7 @@ QString JournalProblem(const Journal& journal)
     // The scans of a run lie in one folder or a few: each folder is judged once.
     QString judgedFolder;
     bool judgedInside = false;
+    bool judgedWorking = false; // the working folder itself, where the program's own files are
     bool judged = false;
     for (int i = 0; i < journal.lines.size(); ++i) {
         const JournalLine& line = journal.lines.at(i);
@@ -251,10 +255,23 @@ QString JournalProblem(const Journal& journal)
             // Inside the working folder; or, for scans kept outside it, their one recorded folder.
             judgedInside = journal.scansFolder.isEmpty() ? IsFolderInsideWorkingFolder(judgedFolder)
                                                          : samePath(judgedFolder, journal.scansFolder);
+            // The program's own files are never scans: refused in the working folder and in a
+            // scans folder outside it (which may be another working folder).
+            judgedWorking = judgedInside
+                            && (!journal.scansFolder.isEmpty() || FolderKey(judgedFolder) == FolderKey(QString()));
             judged = true;
         }
         if (!IsBareFileName(name) || !judgedInside)
             return bad(i + 1, QStringLiteral("источник «%1» не «папка сканов/имя файла» внутри рабочей папки")
+                                  .arg(shown(line.source)));
+        if (judgedWorking && IsProgramFileName(name))
+            return bad(i + 1, QStringLiteral("источник «%1» — файл самой программы, а не скан").arg(shown(line.source)));
+        // A plan takes each scan's size and time from the disk: a size or a time that no file has
+        // would take the check of the scan's identity away.
+        if (line.size < 0 || line.modifiedMs <= 0)
+            return bad(i + 1, QStringLiteral("размер %1 или время %2 источника «%3» не бывают у файла")
+                                  .arg(line.size)
+                                  .arg(line.modifiedMs)
                                   .arg(shown(line.source)));
         if (samePath(judgedFolder, unit))
             return bad(i + 1, QStringLiteral("источник «%1» лежит в папке дела «%2»").arg(shown(line.source), shown(unit)));
@@ -402,8 +419,10 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
                 j.lines.append(line);
                 lineRows.append(r);
             } else if (kind == QLatin1String("plan") && f.size() == 2) {
-                if (f.at(1).toInt() != j.lines.size())
-                    return fail(error, damaged);
+                if (f.at(1) != QString::number(j.lines.size()))
+                    return refused(r, QStringLiteral("план из «%1» строк, а в журнале их %2")
+                                          .arg(shown(f.at(1)))
+                                          .arg(j.lines.size()));
                 planWhole = true;
             } else {
                 return fail(error, damaged);
@@ -681,15 +700,42 @@ QString UnitFolderProblem(const Journal& journal)
     return QString();
 }
 
-void RemoveLeftoverPartFiles(const QString& stem)
+QString RemoveLeftoverPartFiles(const QString& stem)
 {
     const QString folder = OutputFolder(stem);
-    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QVector<FolderEntry> entries;
+    QString reason;
+    switch (ReadFolderEntries(folder, &entries, &reason)) {
+    case FolderRead::Missing:
+        return QString();
+    case FolderRead::Failed:
+        return FolderNotReadMessage(folder, reason);
+    case FolderRead::Done:
+        break;
+    }
     // The program's own part names: ".<name>.foliant-part", and the random ones of earlier versions.
-    for (const QString& name : dir.entryList({QStringLiteral(".*.foliant-part"), QStringLiteral(".*.foliant-part-*"),
-                                              QStringLiteral(".foliant-part-*")},
-                                             QDir::Files | QDir::Hidden | QDir::System))
-        PlatformRemoveFile(dir.filePath(name));
+    const QString part = QStringLiteral(".foliant-part");
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    for (const FolderEntry& entry : entries) {
+        const QString& name = entry.name;
+        const bool ours = name.startsWith(QLatin1Char('.'))
+            && ((name.size() > part.size() + 1 && name.endsWith(part)) || name.contains(part + QLatin1Char('-')));
+        if (ours && entry.type != FolderEntry::Folder && !PlatformRemoveFile(dir.filePath(name), &reason))
+            return QStringLiteral("%1: не удалён (%2).").arg(native(dir.filePath(name)), reason);
+    }
+    return QString();
+}
+
+QString RemoveLeftoverJournalPart(const QString& journalPath)
+{
+    const QString part = PartFileName(journalPath);
+    PlatformFileStat stat;
+    QString reason;
+    if (!PlatformStatNoFollow(part, &stat, &reason))
+        return QStringLiteral("%1: не удалось проверить (%2).").arg(native(part), reason);
+    if (stat.exists && !stat.isFolder && !PlatformRemoveFile(part, &reason))
+        return QStringLiteral("%1: не удалён (%2).").arg(native(part), reason);
+    return QString();
 }
 
 int DoneLineCount(const Journal& journal)
@@ -731,14 +777,29 @@ QString UnfinishedJournalMessage(const Journal& journal, int doneLines)
     return text;
 }
 
-int FilesOfStemInOutputFolder(const QString& stem)
+int FilesOfStemInOutputFolder(const QString& stem, QString* problem)
 {
     if (stem.isEmpty())
         return 0;
-    const QDir folder(OutputFolder(stem));
-    if (!folder.exists())
+    const QString folder = OutputFolder(stem);
+    QVector<FolderEntry> entries;
+    QString reason;
+    switch (ReadFolderEntries(folder, &entries, &reason)) {
+    case FolderRead::Missing:
         return 0;
-    return int(folder.entryList({stem + QStringLiteral("_*")}, QDir::Files | QDir::Hidden | QDir::System).size());
+    case FolderRead::Failed:
+        if (problem)
+            *problem = FolderNotReadMessage(folder, reason);
+        return -1;
+    case FolderRead::Done:
+        break;
+    }
+    const QString prefix = stem + QLatin1Char('_');
+    int count = 0;
+    for (const FolderEntry& entry : entries)
+        if (entry.type != FolderEntry::Folder && entry.name.startsWith(prefix, Qt::CaseInsensitive))
+            ++count;
+    return count;
 }
 
 QString OutputFolderTakenMessage(const QString& stem, int count)

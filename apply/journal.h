@@ -141,8 +141,14 @@ QString UnitFolderProblem(const Journal& journal);
 bool SameContent(const QString& a, const QString& b);
 
 // Removes what a copy cut short by a crash leaves in the output folder: the hidden part files
-// (".<name>.foliant-part-…") that copies are written to before they get their names.
-void RemoveLeftoverPartFiles(const QString& stem);
+// (".<name>.foliant-part-…") that copies are written to before they get their names. Empty text,
+// or why the folder could not be read or a part file not removed (the folder or file, the reason).
+QString RemoveLeftoverPartFiles(const QString& stem);
+
+// Removes the part file a write of the journal cut short by a crash leaves beside it (the next
+// write of the journal would replace it; undo, which writes none, removes it when it ends). Empty
+// text, or the file and why it could not be removed.
+QString RemoveLeftoverJournalPart(const QString& journalPath);
 
 // Lines already done (Done or Doubled) of an unfinished journal.
 int DoneLineCount(const Journal& journal);
@@ -155,6 +161,7 @@ bool FindUnfinishedJournal(Journal* journal, int* doneLines = nullptr);
 QString UnfinishedJournalMessage(const Journal& journal, int doneLines);
 
 // How many files of the stem ("<stem>_…") the output folder already holds; 0 for an empty stem.
-int FilesOfStemInOutputFolder(const QString& stem);
+// -1 when the folder could not be read to its end (*problem names it and gives the reason).
+int FilesOfStemInOutputFolder(const QString& stem, QString* problem = nullptr);
 // "В папке «…» уже есть N файлов этого дела (…)." for Prepare.
 QString OutputFolderTakenMessage(const QString& stem, int count);

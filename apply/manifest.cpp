@@ -1,6 +1,8 @@
 #include "apply/manifest.h"
 
+#include "apply/platform.h"
 #include "apply/sha256.h"
+#include "plan/folderentries.h"
 #include "plan/sourcefiles.h"
 #include "apply/wholefile.h"
 
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,7 +76,7 @@ QString nameProblem(const QString& name)
 // A name or a path for a line of the report: control characters escaped.
 QString shown(const QString& text)
 {
-    return ShownWithEscapes(text).replace(QChar(0x7f), QStringLiteral("\\x7F"));
+    return ShownWithEscapes(text);
 }
 
 } // namespace
@@ -125,37 +129,65 @@ bool WriteManifest(const QString& path, const QStringList& names, const QVector<
 VerifyResult VerifyFolder(const QString& folder)
 {
     VerifyResult result;
-    const QDir dir(folder);
-    if (!dir.exists()) {
+    // The folder is listed once, to its end: an entry a failed read hid would be an extra file
+    // that is never named.
+    QVector<FolderEntry> entries;
+    QString reason;
+    switch (ReadFolderEntries(folder, &entries, &reason)) {
+    case FolderRead::Missing:
         result.problem = QStringLiteral("Нет папки %1.").arg(shown(native(folder)));
         return result;
+    case FolderRead::Failed:
+        result.problem = FolderNotReadMessage(folder, reason) + QStringLiteral(" Проверка не выполнена.");
+        return result;
+    case FolderRead::Done:
+        break;
     }
+    const QDir dir(folder);
     const QString own = QFileInfo(dir.absolutePath()).fileName() + QLatin1String(Suffix);
     QString manifestName;
-    if (dir.exists(own)) {
-        manifestName = own;
-    } else {
-        const QStringList found = dir.entryList({QStringLiteral("*") + QLatin1String(Suffix)}, QDir::Files);
-        if (found.size() == 1)
-            manifestName = found.first();
+    bool manifestIsLink = false;
+    QStringList foreign; // "*_sha256.txt" files of another name
+    for (const FolderEntry& entry : entries) {
+        if (entry.name == own) {
+            manifestName = own;
+            manifestIsLink = entry.link;
+        } else if (entry.type == FolderEntry::Regular && !entry.name.startsWith(QLatin1Char('.'))
+                   && entry.name.endsWith(QLatin1String(Suffix), Qt::CaseInsensitive)) {
+            foreign.append(entry.name);
+        }
+    }
+    if (manifestName.isEmpty() && foreign.size() == 1) {
+        manifestName = foreign.first();
+        manifestIsLink = std::find_if(entries.cbegin(), entries.cend(), [&](const FolderEntry& entry) {
+                             return entry.name == manifestName;
+                         })->link;
     }
     if (manifestName.isEmpty()) {
-        result.problem = QStringLiteral("В папке %1 нет манифеста *%2.").arg(shown(native(folder)), QLatin1String(Suffix));
+        std::sort(foreign.begin(), foreign.end());
+        QStringList names;
+        for (const QString& name : foreign)
+            names.append(shown(name));
+        result.problem = foreign.isEmpty()
+            ? QStringLiteral("В папке %1 нет манифеста *%2.").arg(shown(native(folder)), QLatin1String(Suffix))
+            : QStringLiteral("В папке %1 нет манифеста %2, а других манифестов несколько (%3): неясно, по какому"
+                             " проверять. Оставьте в папке один.")
+                  .arg(shown(native(folder)), shown(own), names.join(QStringLiteral(", ")));
         return result;
     }
     result.manifest = dir.filePath(manifestName);
-    if (QFileInfo(result.manifest).isSymLink()) {
+    if (manifestIsLink) {
         result.problem = QStringLiteral("Манифест %1 — ссылка, а не файл: он не прочитан.").arg(shown(native(result.manifest)));
         return result;
     }
-    QFile file(result.manifest);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.problem = QStringLiteral("Манифест %1 не прочитан: %2").arg(shown(native(result.manifest)), file.errorString());
+    QByteArray bytes;
+    if (!PlatformReadFileNoFollow(result.manifest, &bytes, &reason)) {
+        result.problem = QStringLiteral("Манифест %1 не прочитан: %2").arg(shown(native(result.manifest)), reason);
         return result;
     }
     const QString stem = manifestName.left(manifestName.size() - int(qstrlen(Suffix)));
     QSet<QString> named{manifestName, stem + QStringLiteral("_элз.TXT")};
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i).isEmpty())
             continue;
@@ -185,12 +217,15 @@ VerifyResult VerifyFolder(const QString& folder)
             continue;
         }
         QByteArray actual;
-        if (!Sha256OfFile(path, &actual) || actual != expected)
+        if (!Sha256OfFile(path, &actual, &reason))
+            result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(name), reason));
+        else if (actual != expected)
             result.changed.append(name);
     }
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (!named.contains(name))
-            result.extra.append(name);
+    for (const FolderEntry& entry : entries)
+        if (entry.type != FolderEntry::Folder && !named.contains(entry.name))
+            result.extra.append(entry.name);
+    std::sort(result.extra.begin(), result.extra.end());
     return result;
 }
 
@@ -205,6 +240,8 @@ QStringList VerifyReport(const VerifyResult& result)
         report.append(QStringLiteral("Ссылка, а не файл, не проверена: %1").arg(shown(name)));
     for (const QString& name : result.missing)
         report.append(QStringLiteral("Нет файла: %1").arg(shown(name)));
+    for (const QString& entry : result.unreadable)
+        report.append(QStringLiteral("Не прочитан, не проверен: %1").arg(entry));
     for (const QString& name : result.changed)
         report.append(QStringLiteral("Изменён: %1").arg(shown(name)));
     for (const QString& name : result.extra)

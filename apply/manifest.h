@@ -25,19 +25,22 @@ struct VerifyResult {
     QString problem;        // the folder or the manifest could not be read
     int listed = 0;         // files the manifest names
     QStringList missing;    // named, not in the folder
-    QStringList changed;    // named, with other content (or unreadable)
+    QStringList changed;    // named, with other content
+    QStringList unreadable; // named, but could not be read: "<name> (<the system's reason>)"
     QStringList extra;      // in the folder, not named (the manifest and the certifying sheet aside)
     QStringList refused;    // named, but not a bare file name of the folder: never looked at
     QStringList links;      // named, but a link: reported, never followed nor hashed
     bool ok() const
     {
-        return problem.isEmpty() && missing.isEmpty() && changed.isEmpty() && extra.isEmpty() && refused.isEmpty()
-            && links.isEmpty();
+        return problem.isEmpty() && missing.isEmpty() && changed.isEmpty() && unreadable.isEmpty() && extra.isEmpty()
+            && refused.isEmpty() && links.isEmpty();
     }
 };
 
 // Checks a unit folder against its manifest ("<folder name>_sha256.txt", or the one
-// "*_sha256.txt" it holds). The manifest is untrusted: a name with "/" or "\", "." or "..", an
+// "*_sha256.txt" it holds; with several, none is taken). The folder that cannot be listed to its
+// end, the manifest that cannot be read and a scan that cannot be read are each an error naming
+// the file and the system's reason, never a pass, an extra file or a changed one. The manifest is untrusted: a name with "/" or "\", "." or "..", an
 // absolute path or a control character is refused, a link is reported and never followed (nor is
 // a manifest that is a link read), so nothing outside the folder is ever read.
 VerifyResult VerifyFolder(const QString& folder);

@@ -41,6 +41,10 @@ bool PlatformFlushWritten(const QString& folder, const QStringList& files, QStri
 // Removes one file (not a folder); a link is removed itself, never what it points to.
 bool PlatformRemoveFile(const QString& path, QString* error = nullptr);
 
+// Removes the folder `folder` when it is empty. A folder that holds anything stays: false, with
+// *notEmpty set. A folder that is not there is a success.
+bool PlatformRemoveEmptyFolder(const QString& folder, bool* notEmpty, QString* error = nullptr);
+
 // What the file system says of one name, without following a link.
 struct PlatformFileStat {
     bool exists = false;
@@ -56,16 +60,36 @@ struct PlatformFileStat {
 // exist is a success with `exists` false.
 bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error = nullptr);
 
-// Reads the whole regular file `path`; a link of that name is refused, never followed.
-bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error = nullptr);
+// The most this program reads of a file it reads back (the journal, a manifest, an order file):
+// 64 MB, far beyond any such file of the largest unit.
+constexpr qint64 ReadBackLimit = qint64(64) << 20;
+// Why a file over `limit` is not read: "файл больше 64 МБ …".
+QString TooLargeToReadReason(qint64 limit);
+// Why a name that is not a regular file (a FIFO, a device, a folder) is not read.
+QString NotRegularFileReason();
+
+// Reads the whole regular file `path`, at most `limit` bytes (a larger file is refused with
+// TooLargeToReadReason()). The file is opened without waiting: a FIFO or a device of that name is
+// refused, never waited on nor read. A link of that name is refused, never followed.
+bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error = nullptr,
+                              qint64 limit = ReadBackLimit);
+// The same for a file the operator names (an order file): a link is followed to its file.
+bool PlatformReadRegularFile(const QString& path, QByteArray* data, QString* error = nullptr,
+                             qint64 limit = ReadBackLimit);
 
 // For tests only: asked at each call to the system at these points (with the path it is about); a
 // non-zero answer is taken as the system's error code of that call, which then fails. Open, Write,
-// Rename, Remove and Stat are asked before the call; Sync (a file's or a folder's flush) after it,
-// as its result: a flush that is skipped is never asked, and one whose result is ignored shows.
-enum class FaultPoint { Open, Write, Sync, Rename, Remove, Stat };
+// Rename, Remove, Stat and Read are asked before the call; Sync (a file's or a folder's flush)
+// after it, as its result: a flush that is skipped is never asked, and one whose result is ignored
+// shows.
+enum class FaultPoint { Open, Write, Sync, Rename, Remove, Stat, Read };
 using PlatformFaultHook = int (*)(FaultPoint point, const QString& path);
 extern PlatformFaultHook PlatformFaultTestHook;
+// The error a test injects at `point` for `path`, 0 for none.
+inline int InjectedFault(FaultPoint point, const QString& path)
+{
+    return PlatformFaultTestHook ? PlatformFaultTestHook(point, path) : 0;
+}
 
 // Creates `path` (which must not exist yet; else *nameTaken is set) holding exactly `data`: every
 // write checked, flushed to the disk, closed. On failure the partly written file is removed.

@@ -413,6 +413,17 @@ bool PlatformRemoveFile(const QString& path, QString* error)
     return ::unlink(encoded(path).constData()) == 0 || fail(error, errno);
 }
 
+bool PlatformRemoveEmptyFolder(const QString& folder, bool* notEmpty, QString* error)
+{
+    *notEmpty = false;
+    if (const int code = injected(FaultPoint::Remove, folder))
+        return fail(error, code);
+    if (::rmdir(encoded(folder).constData()) == 0 || errno == ENOENT)
+        return true;
+    *notEmpty = errno == ENOTEMPTY || errno == EEXIST;
+    return fail(error, errno);
+}
+
 bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error)
 {
     *stat = PlatformFileStat();
@@ -439,37 +450,66 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
     return true;
 }
 
-bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error)
+namespace {
+
+bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QString* error, qint64 limit)
 {
     if (const int code = injected(FaultPoint::Open, path))
         return fail(error, code);
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // O_NONBLOCK: a FIFO put where a file was must not block the open; it is refused below.
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        return fail(error, errno == ELOOP ? EMLINK : errno); // ELOOP: the name is a link
+        return fail(error, errno == ELOOP && !followLink ? EMLINK : errno); // ELOOP: the name is a link
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
         ::close(fd);
         return fail(error, code);
     }
+    const auto refuse = [fd, error](const QString& reason) {
+        ::close(fd);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!S_ISREG(st.st_mode))
+        return refuse(NotRegularFileReason());
+    if (qint64(st.st_size) > limit)
+        return refuse(TooLargeToReadReason(limit));
     QByteArray out;
+    out.reserve(int(st.st_size));
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
-        if (n < 0 && errno == EINTR)
+        int code = injected(FaultPoint::Read, path);
+        const ssize_t n = code ? -1 : ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && code == 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            const int code = errno;
+            code = code ? code : errno;
             ::close(fd);
             return fail(error, code);
         }
         if (n == 0)
             break;
+        if (out.size() + n > limit) // it grew while it was read
+            return refuse(TooLargeToReadReason(limit));
         out.append(buffer.constData(), int(n));
     }
     ::close(fd);
     *data = out;
     return true;
+}
+
+} // namespace
+
+bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error, qint64 limit)
+{
+    return readRegularFile(path, false, data, error, limit);
+}
+
+bool PlatformReadRegularFile(const QString& path, QByteArray* data, QString* error, qint64 limit)
+{
+    return readRegularFile(path, true, data, error, limit);
 }
 
 bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,

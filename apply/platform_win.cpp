@@ -196,6 +196,20 @@ bool PlatformRemoveFile(const QString& path, QString* error)
     return ::DeleteFileW(native(path).c_str()) != 0 || fail(error, ::GetLastError());
 }
 
+bool PlatformRemoveEmptyFolder(const QString& folder, bool* notEmpty, QString* error)
+{
+    *notEmpty = false;
+    if (const DWORD code = injected(FaultPoint::Remove, folder))
+        return fail(error, code);
+    if (::RemoveDirectoryW(native(folder).c_str()))
+        return true;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return true;
+    *notEmpty = code == ERROR_DIR_NOT_EMPTY;
+    return fail(error, code);
+}
+
 bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error)
 {
     *stat = PlatformFileStat();
@@ -231,36 +245,67 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
     return true;
 }
 
-bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error)
+namespace {
+
+bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QString* error, qint64 limit)
 {
     if (const DWORD code = injected(FaultPoint::Open, path))
         return fail(error, code);
     const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                                      (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) | FILE_FLAG_SEQUENTIAL_SCAN,
+                                      nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail(error, ::GetLastError());
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file, &info)
-        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    const auto refuse = [file, error](const QString& reason) {
         ::CloseHandle(file);
-        return fail(error, ERROR_CANT_ACCESS_FILE);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file, &info)) {
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(file);
+        return fail(error, code);
     }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return refuse(qt_error_string(int(ERROR_CANT_ACCESS_FILE)));
+    if (::GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return refuse(NotRegularFileReason());
+    if (((qint64(info.nFileSizeHigh) << 32) | qint64(info.nFileSizeLow)) > limit)
+        return refuse(TooLargeToReadReason(limit));
     QByteArray out;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file, buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
-            const DWORD code = ::GetLastError();
+        DWORD code = injected(FaultPoint::Read, path);
+        if (code == 0 && !::ReadFile(file, buffer.data(), DWORD(buffer.size()), &got, nullptr))
+            code = ::GetLastError();
+        if (code != 0) {
             ::CloseHandle(file);
             return fail(error, code);
         }
         if (got == 0)
             break;
+        if (out.size() + qint64(got) > limit) // it grew while it was read
+            return refuse(TooLargeToReadReason(limit));
         out.append(buffer.constData(), int(got));
     }
     ::CloseHandle(file);
     *data = out;
     return true;
+}
+
+} // namespace
+
+bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* error, qint64 limit)
+{
+    return readRegularFile(path, false, data, error, limit);
+}
+
+bool PlatformReadRegularFile(const QString& path, QByteArray* data, QString* error, qint64 limit)
+{
+    return readRegularFile(path, true, data, error, limit);
 }
 
 bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,

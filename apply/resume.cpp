@@ -90,8 +90,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     const QString folder = OutputFolder(journal.stem);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir() && QDir().mkdir(folder)) // a failure shows in the moves into it
         batch.addFolder(QFileInfo(folder).path());
-    if (resuming)
-        RemoveLeftoverPartFiles(journal.stem);
+    if (resuming) {
+        // A unit folder that cannot be read to its end is not finished into: nothing moves.
+        result.refusal = RemoveLeftoverPartFiles(journal.stem);
+        if (!result.refusal.isEmpty())
+            return result;
+    }
 
     const int lineCount = int(journal.lines.size() + journal.certificate.size());
     const int maximum = qMax(0, lineCount - 1);

@@ -122,10 +122,11 @@ bool Sha256OfFile(const QString& path, QByteArray* digest, QString* error)
     // scans, and a megabyte taken and given back for each would cost two system calls per scan.
     QByteArray buffer(int(qBound(qint64(64 * 1024), file.size() + 1, qint64(1 << 20))), Qt::Uninitialized);
     for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
+        const int injected = InjectedFault(FaultPoint::Read, path);
+        const qint64 n = injected ? -1 : file.read(buffer.data(), buffer.size());
         if (n < 0) {
             if (error)
-                *error = file.errorString();
+                *error = injected ? qt_error_string(injected) : file.errorString();
             return false;
         }
         if (n == 0)

@@ -95,6 +95,11 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
     result.refusal = UnitFolderProblem(journal);
     if (!result.refusal.isEmpty())
         return result;
+    // The part files a copy cut short left; a unit folder that cannot be read to its end is not
+    // undone from: nothing moves.
+    result.refusal = RemoveLeftoverPartFiles(journal.stem);
+    if (!result.refusal.isEmpty())
+        return result;
 
     // All or nothing: every line is looked at before anything is touched, and when one of them
     // cannot be undone (a taken name, a copy that differs from its scan) nothing is.
@@ -147,7 +152,9 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
         undoSheet(journal, path, listed || unended, &result.problems);
     }
 
-    RemoveLeftoverPartFiles(journal.stem);
+    const QString journalPart = RemoveLeftoverJournalPart(journalPath);
+    if (!journalPart.isEmpty())
+        result.problems.append(journalPart);
     const QString folder = OutputFolder(journal.stem);
     if (QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).isDir())
         batch.addFolder(folder); // its sheets removed
@@ -156,10 +163,16 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
         result.problems.append(reason);
         return result;
     }
-    if (!folder.isEmpty() && QDir().rmdir(folder)) { // only when empty
-        batch.addFolder(QFileInfo(folder).path());
-        if (!batch.finish(&reason))
-            result.problems.append(reason);
+    if (!folder.isEmpty()) {
+        bool notEmpty = false;
+        QString removal;
+        if (PlatformRemoveEmptyFolder(folder, &notEmpty, &removal)) {
+            batch.addFolder(QFileInfo(folder).path());
+            if (!batch.finish(&reason))
+                result.problems.append(reason);
+        } else if (!notEmpty) {
+            result.problems.append(QStringLiteral("%1: папка дела не удалена (%2).").arg(native(folder), removal));
+        }
     }
 
     if (result.problems.isEmpty()) {

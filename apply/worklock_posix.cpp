@@ -31,7 +31,8 @@ int openNoFollow(const QByteArray& path, int flags)
     int fd;
     do {
         // O_CLOEXEC: a viewer started by the window must not inherit the lock and keep it.
-        fd = ::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+        // O_NONBLOCK: a FIFO of that name must not block the open; it is refused as no regular file.
+        fd = ::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0644);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -42,12 +43,18 @@ Outcome TryLock(const QString& path, bool create, qintptr* handle, QByteArray* h
 {
     const QByteArray name = QFile::encodeName(path);
     int fd = openNoFollow(name, create ? O_RDWR | O_CREAT : O_RDONLY);
-    if (fd < 0 && create && errno == EACCES)
-        fd = openNoFollow(name, O_RDONLY); // another user's lock file: locking needs no write right
+    int openError = errno;
+    if (fd < 0 && create && (openError == EACCES || openError == EROFS)) {
+        // Another user's lock file, or one on a read-only disk: locking needs no write right. When
+        // there is none to open, the reason is why it could not be made.
+        fd = openNoFollow(name, O_RDONLY);
+        if (fd < 0 && errno != ENOENT)
+            openError = errno;
+    }
     if (fd < 0) {
-        if (errno == ENOENT && !create)
+        if (openError == ENOENT && !create)
             return Outcome::Missing;
-        *error = reason(errno);
+        *error = reason(openError);
         return Outcome::Failed;
     }
     struct stat st;

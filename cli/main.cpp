@@ -257,6 +257,10 @@ bool readOrder(const QString& path, JobFields& fields, QString* problem)
         return true;
     QString listingProblem;
     QStringList natural = ListSourceFiles(fields.front, fields.ext, nullptr, &listingProblem);
+    if (!listingProblem.isEmpty()) {
+        *problem = listingProblem;
+        return false;
+    }
     SortNaturally(natural);
     PlanOrder order;
     if (!ReadOrderFile(path, natural, &order, problem))
@@ -374,7 +378,13 @@ bool outputFolderFree(const JobFields& fields, bool force, int* exitCode)
     if (force)
         return true;
     const QString stem = BuildNameStem(fields);
-    const int taken = FilesOfStemInOutputFolder(stem);
+    QString problem;
+    const int taken = FilesOfStemInOutputFolder(stem, &problem);
+    if (taken < 0) {
+        writeOut(stderr, problem + QLatin1Char('\n'));
+        *exitCode = ExitNotice;
+        return false;
+    }
     if (taken > 0) {
         writeOut(stderr, OutputFolderTakenMessage(stem, taken)
                              + QStringLiteral("\nЕсли переименование было прервано, завершите или отмените его"

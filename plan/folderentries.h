@@ -1,6 +1,7 @@
 #pragma once
-// The entries of one folder as the system gives them, for the source-file listing. One
-// implementation per platform (folderentries_posix.cpp, folderentries_win.cpp).
+// The entries of one folder as the system gives them, for the listings of the program (the
+// source files, the unit's folder, a folder checked against its manifest). One implementation per
+// platform (folderentries_posix.cpp, folderentries_win.cpp).
 
 #include <QString>
 #include <QVector>
@@ -17,6 +18,22 @@ struct FolderEntry {
 };
 Q_DECLARE_TYPEINFO(FolderEntry, Q_RELOCATABLE_TYPE);
 
-// Every entry of `folder` but "." and "..", hidden ones included, in no defined order. False when
-// the folder cannot be read as a folder.
-bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries);
+enum class FolderRead {
+    Done,    // every entry was read, up to the end the system reported
+    Missing, // there is no folder of that name (nothing, or a file)
+    Failed   // the folder could not be opened, or a read of it failed: the entries are not all there
+};
+
+// Every entry of `folder` but "." and "..", hidden ones included, in no defined order. A read
+// that fails half-way is never taken for the end of the folder: Failed, with the system's reason
+// in *error, and whatever was read is not to be used.
+FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error = nullptr);
+
+// "Папка «…» не прочитана: <reason>." for a listing that failed.
+QString FolderNotReadMessage(const QString& folder, const QString& reason);
+
+// For tests only: asked before each read of the folder's next entry, with the folder and the
+// number of entries read from it so far; a non-zero answer is taken as the system's error code of
+// that read, which then fails.
+using FolderReadFaultHook = int (*)(const QString& folder, int entriesRead);
+extern FolderReadFaultHook FolderReadFaultTestHook;

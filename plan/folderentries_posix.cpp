@@ -68,14 +68,34 @@ void statEntry(int folder, const char* raw, FolderEntry& entry)
 
 } // namespace
 
-bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
+FolderReadFaultHook FolderReadFaultTestHook = nullptr;
+
+FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error)
 {
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    DIR* dir = ::opendir(path.constData());
+    const auto failed = [error](int code) {
+        if (error)
+            *error = qt_error_string(code);
+        return FolderRead::Failed;
+    };
+    DIR* dir = nullptr;
+    do {
+        dir = ::opendir(path.constData());
+    } while (!dir && errno == EINTR);
     if (!dir)
-        return false;
+        return errno == ENOENT || errno == ENOTDIR ? FolderRead::Missing : failed(errno);
     const int fd = ::dirfd(dir);
-    while (const dirent* item = ::readdir(dir)) {
+    int read = 0;
+    for (;;) {
+        // readdir() gives null both at the end and on an error: only errno tells them apart.
+        errno = FolderReadFaultTestHook ? FolderReadFaultTestHook(folder, read) : 0;
+        const dirent* const item = errno == 0 ? ::readdir(dir) : nullptr;
+        if (!item) {
+            const int code = errno;
+            ::closedir(dir);
+            return code == 0 ? FolderRead::Done : failed(code);
+        }
+        ++read;
         const char* const raw = item->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
             continue;
@@ -89,9 +109,8 @@ bool ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries)
             entry.validName = QFile::encodeName(entry.name) == bytes;
         }
         entry.shownName = entry.validName ? entry.name : shownBytes(QByteArray(raw));
+        // statEntry() may set errno: the next read starts from a clean one above.
         statEntry(fd, raw, entry);
         entries->append(std::move(entry));
     }
-    ::closedir(dir);
-    return true;
 }

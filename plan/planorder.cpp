@@ -1,7 +1,10 @@
 #include "plan/planorder.h"
 
+#include "apply/platform.h"
+
 #include "plan/naturalorder.h"
 #include "plan/plan.h"
+#include "plan/sourcefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +21,7 @@ QString NameList(const QStringList& names)
     constexpr int shown = 10;
     QStringList quoted;
     for (const QString& name : names.mid(0, shown))
-        quoted.append(QStringLiteral("«%1»").arg(name));
+        quoted.append(QStringLiteral("«%1»").arg(ShownWithEscapes(name)));
     QString text = quoted.join(QStringLiteral(", "));
     if (names.size() > shown)
         text += QStringLiteral(" и ещё %1").arg(names.size() - shown);
@@ -172,19 +175,19 @@ bool OrderFromLines(const QStringList& lines, const QStringList& naturalPaths, P
         if (line.isEmpty())
             continue;
         if (named.contains(line)) {
-            *error = QStringLiteral("Скан «%1» назван в порядке дважды. Исправьте файл порядка.").arg(line);
+            *error = QStringLiteral("Скан «%1» назван в порядке дважды. Исправьте файл порядка.").arg(ShownWithEscapes(line));
             return false;
         }
         if (line.contains(QLatin1Char('/')) || line.contains(QLatin1Char('\\'))) {
             *error = QStringLiteral("В порядке «%1» — путь, а не имя файла: называйте сканы без папки. "
                                     "Исправьте файл порядка.")
-                         .arg(line);
+                         .arg(ShownWithEscapes(line));
             return false;
         }
         if (!scans.contains(line)) {
             *error = QStringLiteral("В папке исходных файлов нет скана «%1», названного в порядке. "
                                     "Исправьте файл порядка.")
-                         .arg(line);
+                         .arg(ShownWithEscapes(line));
             return false;
         }
         named.insert(line);
@@ -207,16 +210,15 @@ bool OrderFromLines(const QStringList& lines, const QStringList& naturalPaths, P
 
 bool ReadOrderFile(const QString& path, const QStringList& naturalPaths, PlanOrder* order, QString* error)
 {
-    QFile file(path);
-    // An order is a short list of names: a file far larger than any such list is refused.
-    constexpr qint64 kMaxOrderFile = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxOrderFile) {
-        *error = QStringLiteral("Не удалось прочитать файл порядка «%1»%2.")
-                     .arg(QDir::toNativeSeparators(path),
-                          file.error() != QFileDevice::NoError ? QStringLiteral(": ") + file.errorString() : QString());
+    // An order is a short list of names: a file far larger than any such list is refused, and so
+    // is anything but a regular file (a FIFO would never end, a device never stop).
+    QByteArray bytes;
+    QString reason;
+    if (!PlatformReadRegularFile(path, &bytes, &reason)) {
+        *error = QStringLiteral("Не удалось прочитать файл порядка «%1»: %2.")
+                     .arg(ShownWithEscapes(QDir::toNativeSeparators(path)), reason);
         return false;
     }
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     return OrderFromLines(QString::fromUtf8(bytes).split(QLatin1Char('\n')), naturalPaths, order, error);

@@ -113,6 +113,16 @@ QStringList ProgramFileNames()
     return {QStringLiteral("foliant-journal.txt"), QStringLiteral("foliant.ini"), QStringLiteral("foliant.lock")};
 }
 
+bool IsProgramFileName(QStringView name)
+{
+    static const QStringList programFiles = ProgramFileNames();
+    // ".foliant-journal.txt.foliant-part": the part file of a write cut short
+    const QLatin1String part(".foliant-part");
+    if (name.startsWith(QLatin1Char('.')) && name.endsWith(part, kNameCase))
+        name = name.mid(1, name.size() - 1 - part.size());
+    return isProgramFile(programFiles, name);
+}
+
 QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QString& stem)
 {
     if (!NameFitsFileSystem(stem))
@@ -126,7 +136,6 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
         return unit;
 
     const QString workingFolder = FolderKey(QString());
-    const QStringList programFiles = ProgramFileNames();
     QSet<QString> sourceFolders;
     QStringView lastFolder;
     for (const PlanEntry& entry : plan.entries) {
@@ -140,7 +149,7 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
                                           "а скан остался бы на старом месте. Положите вместо ссылки сам файл.")
                                .arg(shown(entry.source)));
         }
-        if (isProgramFile(programFiles, name)
+        if (IsProgramFileName(name)
             && FolderKey(folder.isEmpty() ? QString() : folder.toString()) == workingFolder) {
             return refused(QStringLiteral("Файл «%1» — служебный файл программы (журнал переименования, настройки "
                                           "или замок рабочей папки), а не скан. Проверьте поля «Формат» и "

@@ -16,6 +16,9 @@ bool NameFitsFileSystem(const QString& name);
 
 // The names of the program's files in the working folder, which are never scans.
 QStringList ProgramFileNames();
+// True for the name of one of the program's files in the working folder (those above, the
+// journal's part file and the other names the journal has had).
+bool IsProgramFileName(QStringView name);
 
 // The first reason why `plan` (made from `fields`, whose name stem is `stem`) must not be carried
 // out, in Russian, naming the file or the folder; empty text when there is none. Looks only at

@@ -31,7 +31,7 @@ QString ShownWithEscapes(const QString& text)
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (!IsLineBreakingCharacter(c))
+        if (!IsLineBreakingCharacter(c) && c.unicode() != 0x7f)
             shown += c;
         else if (c.unicode() < 0x100)
             shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
@@ -129,8 +129,12 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
     };
     for (const QString& folder : folders) {
         QVector<FolderEntry> items;
-        if (!ReadFolderEntries(folder, &items))
+        QString reason;
+        const FolderRead read = ReadFolderEntries(folder, &items, &reason);
+        if (read == FolderRead::Missing)
             continue; // a folder that does not exist gives nothing
+        if (read == FolderRead::Failed) // a part of a listing would number every later scan wrongly
+            return fail(FolderNotReadMessage(folder, reason) + QStringLiteral(" План не составлен."));
         const QString key = FolderKey(folder);
         if (seen.contains(key))
             continue;
@@ -157,6 +161,11 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                 return fail(refused(folder, item.name,
                                     QStringLiteral("не является обычным файлом (это канал, сокет или устройство)")));
             }
+            if (item.modifiedMs <= 0) { // the journal could not tell the planned scan from another
+                return fail(refused(folder, item.name,
+                                    QStringLiteral("помечен временем изменения не позже 1 января 1970 года (задайте "
+                                                   "ему настоящее время)")));
+            }
             entries.append(prefix % item.name);
             if (info) {
                 SourceFileInfo i;
@@ -168,6 +177,12 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
         }
     }
     return entries;
+}
+
+QString FolderNotReadMessage(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("Папка «%1» не прочитана до конца: %2.")
+        .arg(ShownWithEscapes(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral(".") : folder)), reason);
 }
 
 bool SourcesUnchanged(const Plan& plan, const QString& front, const QString& ext)

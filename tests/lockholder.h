@@ -47,7 +47,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(30000);
+            m_process.waitForFinished(-1);
         }
     }
     LockHolder(const LockHolder&) = delete;
@@ -57,7 +57,7 @@ public:
     bool holds()
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(60000))
+            if (!m_process.waitForReadyRead(-1)) // false once it has ended
                 return false;
         }
         return m_process.readLine().trimmed() == "held";
@@ -67,13 +67,13 @@ public:
     void kill()
     {
         m_process.kill();
-        m_process.waitForFinished(30000);
+        m_process.waitForFinished(-1);
     }
     // Tells the holder to end normally.
     bool finish()
     {
         m_process.write("\n");
-        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit
+        return m_process.waitForFinished(-1) && m_process.exitStatus() == QProcess::NormalExit
             && m_process.exitCode() == 0;
     }
 

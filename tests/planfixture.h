@@ -110,6 +110,10 @@ inline Plan PlanFromLines(const QStringList& lines)
         PlanEntry entry;
         entry.source = lines.at(i).left(at);
         entry.newName = lines.at(i).mid(at + PlanSeparator().size());
+        // The identity a listing would give; a scan that is not there has one all the same.
+        const QFileInfo source(entry.source);
+        entry.size = source.exists() ? source.size() : 0;
+        entry.modifiedMs = source.exists() ? source.lastModified().toMSecsSinceEpoch() : 1700000000000;
         plan.entries.append(entry);
     }
     plan.certificate = lines.mid(i);

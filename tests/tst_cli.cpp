@@ -4,8 +4,11 @@
 #include "planfixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <cerrno>
 
 struct Run {
     int exitCode = -1;
@@ -34,7 +37,9 @@ static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
         return {};
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    // Until it ends, however long a loaded machine takes: a hang is ended by the test's own limit.
+    if (!p.waitForFinished(-1))
+        return {};
     return {p.exitCode(), textLines(p.readAllStandardOutput()), textLines(p.readAllStandardError())};
 }
 
@@ -57,6 +62,10 @@ private slots:
     void orderRefused_data();
     void orderRefused();
     void orderFileAndSettings();
+    void nothingHangs_data();
+    void nothingHangs();
+    void listingErrorOfTheSystem_data();
+    void listingErrorOfTheSystem();
 };
 
 void TestCli::prepareWorkedExample()
@@ -192,7 +201,8 @@ void TestCli::renameAsksOnTerminal()
         if (answer.isEmpty())
             p.write("\x04"); // end of input on the terminal
         p.closeWriteChannel();
-        p.waitForFinished(60000);
+        if (!p.waitForFinished(-1))
+            return Run{};
         return Run{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString()};
     }();
     QVERIFY2(r.out.contains(QStringLiteral("Вы хорошо подумали?")), qPrintable(r.out));
@@ -264,6 +274,11 @@ void TestCli::orderRefused_data()
     QTest::newRow("no such scan") << QByteArray("IMG_1.JPG\nIMG_4.JPG\n")
                                   << "В папке исходных файлов нет скана «IMG_4.JPG», названного в порядке. "
                                      "Исправьте файл порядка.\n";
+    QTest::newRow("a name with a terminal's escape sequence") << QByteArray("IMG_1.JPG\nIMG\x1b[2J\x7f.JPG\n")
+        << "В папке исходных файлов нет скана «IMG\\x1B[2J\\x7F.JPG», названного в порядке. Исправьте файл порядка.\n";
+    QTest::newRow("a carriage return inside a name")
+        << QByteArray("I\rMG.JPG\n")
+        << "В папке исходных файлов нет скана «I\\x0DMG.JPG», названного в порядке. Исправьте файл порядка.\n";
 }
 
 void TestCli::orderRefused()
@@ -316,4 +331,114 @@ void TestCli::orderFileAndSettings()
     r = cli({"undo", "--yes"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 4);
+}
+
+// What prepare and rename read back is opened without waiting and read only while it is a
+// regular file of a bounded size: a FIFO or a device in its place is refused, never waited on nor
+// read for ever. `kind`: "fifo" or "huge" (larger than anything read back) made at `path`, or a
+// device given as the path. In `err`, %LOCK is the lock file's full path.
+void TestCli::nothingHangs_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    const QString notRegular = QStringLiteral("это не обычный файл (папка, канал или устройство)");
+    QTest::newRow("order= a FIFO") << "order.txt" << "fifo" << QStringList{"prepare", "order=order.txt"} << 1
+                                   << "Не удалось прочитать файл порядка «order.txt»: " + notRegular + ".\n";
+    QTest::newRow("order=/dev/zero") << "/dev/zero" << "device" << QStringList{"prepare", "order=/dev/zero"} << 1
+                                     << "Не удалось прочитать файл порядка «/dev/zero»: " + notRegular + ".\n";
+    QTest::newRow("order= larger than anything read back")
+        << "order.txt" << "huge" << QStringList{"prepare", "order=order.txt"} << 1
+        << QStringLiteral("Не удалось прочитать файл порядка «order.txt»: файл больше 64 МБ: такой файл программа не"
+                          " читает.\n");
+    QTest::newRow("the lock a FIFO, prepare") << "foliant.lock" << "fifo" << QStringList{"prepare"} << 0 << QString();
+    QTest::newRow("the lock a FIFO, rename")
+        << "foliant.lock" << "fifo" << QStringList{"rename", "--yes"} << 1
+        << QStringLiteral("Рабочую папку не удалось занять для работы с файлами: файл %LOCK нельзя использовать как"
+                          " замок (это не обычный файл). Ничего не изменено.\n");
+}
+
+void TestCli::nothingHangs()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+#ifdef Q_OS_WIN
+    QSKIP("no FIFOs nor /dev/zero on Windows");
+#endif
+    WorkingFolder work;
+    work.addScans(3);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(QProcess::execute("mkfifo", {path}), 0);
+    if (kind == QLatin1String("huge")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize((qint64(64) << 20) + 1)); // sparse: nothing is written
+    }
+    QProcess p;
+    p.start(FoliantCliProgram(), args);
+    p.closeWriteChannel();
+    // A program that waits for ever is ended by the test's own time limit, one that reads for ever
+    // runs out of memory: neither ends with an exit code of its own.
+    QVERIFY(p.waitForFinished(-1));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    if (exitCode != 0)
+        QCOMPARE(textLines(p.readAllStandardError()),
+                 err.replace(QStringLiteral("%LOCK"), QDir::current().absoluteFilePath(QStringLiteral("foliant.lock"))));
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 3);
+}
+
+// The system's own failure of a folder read, injected into foliant-cli by strace (one EIO at a
+// read of the listing of 1,500 scans, after its first batch of entries): prepare refuses, naming
+// the folder and the reason, and prints no plan; rename moves nothing.
+void TestCli::listingErrorOfTheSystem_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("prepare") << "prepare";
+    QTest::newRow("rename") << "rename";
+}
+
+void TestCli::listingErrorOfTheSystem()
+{
+    QFETCH(QString, command);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed (make test installs it)");
+    WorkingFolder work;
+    const int count = 1500;
+    work.addScans(count);
+    const QStringList cliArgs = command == QLatin1String("rename") ? QStringList{"rename", "--yes", "--force"}
+                                                                   : QStringList{"prepare"};
+    // The listing's reads are the only ones of a folder: counted first, then the second fails.
+    QProcess counted;
+    counted.start(strace, QStringList{"-f", "-qq", "-c", "-e", "trace=getdents64", FoliantCliProgram(), "prepare"});
+    QVERIFY(counted.waitForFinished(-1));
+    if (counted.exitCode() != 0)
+        QSKIP(qPrintable("strace cannot trace here: " + QString::fromLocal8Bit(counted.readAllStandardError())));
+    // The summary's row: % time, seconds, usecs/call, calls, [errors,] getdents64. More than two
+    // reads: the second one is half-way through the folder.
+    const QString summary = QString::fromLocal8Bit(counted.readAllStandardError());
+    const QRegularExpressionMatch row
+        = QRegularExpression(QStringLiteral("^\\s*\\S+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+(\\d+\\s+)?getdents64$"),
+                             QRegularExpression::MultilineOption)
+              .match(summary);
+    QVERIFY2(row.hasMatch() && row.captured(1).toInt() > 2, qPrintable(summary));
+
+    QProcess p;
+    p.start(strace, QStringList{"-f", "-qq", "-o", "/dev/null", "-e", "trace=getdents64", "-e",
+                                "inject=getdents64:error=EIO:when=2", FoliantCliProgram()}
+                        + cliArgs);
+    QVERIFY(p.waitForFinished(-1));
+    const QString err = textLines(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("Папка «FRONT» не прочитана до конца: %1").arg(qt_error_string(EIO))),
+             qPrintable(err));
+    QCOMPARE(textLines(p.readAllStandardOutput()), QString());
+    QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), count);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("foliant-journal.txt")));
 }

@@ -8,7 +8,9 @@
 #include "apply/resume.h"
 #include "apply/undo.h"
 #include "apply/wholefile.h"
+#include "plan/folderentries.h"
 #include "plan/prepare.h"
+#include "plan/sourcefiles.h"
 #include "planfixture.h"
 #include "sheets/sheetnames.h"
 
@@ -68,7 +70,7 @@ int runCli(const QStringList& args, QString* err = nullptr, QString* out = nullp
     QProcess p;
     p.start(FoliantCliProgram(), args);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(-1)) // however long a loaded machine takes
         return -1;
     // Lines end in CR LF on Windows.
     if (err)
@@ -176,7 +178,29 @@ struct FaultPlan {
         error = code;
         PlatformFaultTestHook = &FaultPlan::hook;
     }
-    static void disarm() { PlatformFaultTestHook = nullptr; }
+    // The listing's reads are a point of their own (FolderReadFaultTestHook), given as Listing.
+    static constexpr int Listing = 100;
+    static int listingHook(const QString&, int) { return calls++ == failAt ? error : 0; }
+    static void armListing(int index)
+    {
+        arm(FaultPoint::Open, -1); // counts nothing there
+        PlatformFaultTestHook = nullptr;
+        calls = 0;
+        failAt = index;
+        FolderReadFaultTestHook = &FaultPlan::listingHook;
+    }
+    static void arm(int point, int index)
+    {
+        if (point == Listing)
+            armListing(index);
+        else
+            arm(FaultPoint(point), index);
+    }
+    static void disarm()
+    {
+        PlatformFaultTestHook = nullptr;
+        FolderReadFaultTestHook = nullptr;
+    }
 };
 FaultPoint FaultPlan::point = FaultPoint::Open;
 int FaultPlan::calls = 0;
@@ -228,6 +252,10 @@ private slots:
     void cutCopyIsNamed();
     void scansOutsideTheWorkingFolder_data();
     void scansOutsideTheWorkingFolder();
+    void listingErrorRefuses_data();
+    void listingErrorRefuses();
+    void undoLeavesNothingUnsaid_data();
+    void undoLeavesNothingUnsaid();
     void cleanup()
     {
         FaultPlan::disarm();
@@ -315,9 +343,9 @@ void TestJournal::noPlanLineLeavesNoJournal()
 }
 
 // foliant-cli moves a few hundred scans and is killed (SIGKILL) at a random point (after the k-th
-// target appeared; -1: at once). Then the run is finished or undone, by the engine or by
-// foliant-cli. The points come from a seed that is printed; FOLIANT_KILL_SEED=<seed> runs the same
-// points again.
+// target appeared; -1: at once; the count: once the run has ended). Then the run is finished or
+// undone, by the engine or by foliant-cli. The points come from a seed that is printed;
+// FOLIANT_KILL_SEED=<seed> runs the same points again.
 void TestJournal::killedMove_data()
 {
     QTest::addColumn<QString>("then");
@@ -331,7 +359,7 @@ void TestJournal::killedMove_data()
     QRandomGenerator generator(used);
     QRandomGenerator* random = &generator;
     for (const char* then : {"finish", "cli resume", "undo", "cli undo"}) {
-        QList<int> points{-1};
+        QList<int> points{-1, count}; // at once, after the end (the branch a loaded machine takes)
         for (int i = 0; i < 3; ++i)
             points.append(int(random->bounded(count / 2))); // the kill lands somewhat later
         for (int point : points)
@@ -362,7 +390,9 @@ void TestJournal::killedMove()
     process.start(FoliantCliProgram(), QStringList{"rename", "--yes", QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)}
                            + Fields);
     QVERIFY(process.waitForStarted());
-    if (killAfter >= 0) {
+    if (killAfter >= count) {
+        QVERIFY(process.waitForFinished(-1));
+    } else if (killAfter >= 0) {
         const QString mark = TargetPath(Stem, plan.entries.at(killAfter).newName);
         // waitForFinished() also notices a program that ended before it got there.
         while (!QFileInfo::exists(mark) && !process.waitForFinished(0))
@@ -372,31 +402,39 @@ void TestJournal::killedMove()
     process.waitForFinished();
     qInfo("killed with %d of %d scans in the output folder", int(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size()), count);
 
+    // What the kill left decides what follows, never when it came: no journal (killed before it
+    // was whole: nothing was touched), an unfinished one, or one whose run had ended.
+    const bool journaled = QFileInfo::exists(JournalFileName());
+    Journal left;
+    if (journaled)
+        QVERIFY(ReadJournal(JournalFileName(), &left));
+    const bool unfinished = journaled && left.unfinished();
+    qInfo("the kill left %s", !journaled ? "no journal" : unfinished ? "an unfinished run" : "a run that had ended");
+    if (!journaled)
+        checkEveryScanOnce(plan, before, false, copy);
+
     // Prepare again can no longer number what is left.
     QString err;
-    if (QFileInfo::exists(JournalFileName())) {
-        Journal journal;
-        QVERIFY(ReadJournal(JournalFileName(), &journal));
-        if (journal.unfinished()) {
-            QCOMPARE(runCli(QStringList{"prepare"} + Fields, &err), 1);
-            QVERIFY(err.contains("foliant-cli resume") && err.contains("foliant-cli undo"));
-        }
+    if (unfinished) {
+        QCOMPARE(runCli(QStringList{"prepare"} + Fields, &err), 1);
+        QVERIFY(err.contains("foliant-cli resume") && err.contains("foliant-cli undo"));
     }
 
     if (then == "finish") {
-        if (QFileInfo::exists(JournalFileName()))
+        if (journaled)
             QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::Succeeded);
         else
             QCOMPARE(RenamePlan(plan, Stem, true, [copy] { return copy; }).kind, RenameResult::Succeeded);
     } else if (then == "cli resume") {
-        // Decided by what the kill left: no journal (killed before the plan was journaled) is renamed
-        // anew; an ended run has nothing to finish; anything else is finished.
-        Journal journal;
-        const bool journaled = ReadJournal(JournalFileName(), &journal);
-        if (!journaled)
-            QCOMPARE(runCli(QStringList{"rename", "--yes"} + Fields), 0);
-        else
-            QCOMPARE(runCli({"resume", "--yes"}, &err), journal.unfinished() ? 0 : 1);
+        if (unfinished) {
+            QCOMPARE(runCli({"resume", "--yes"}, &err), 0);
+        } else if (journaled) { // the run had ended: nothing to finish, and nothing is done
+            QCOMPARE(runCli({"resume", "--yes"}, &err), 1);
+            QVERIFY2(err.contains(QStringLiteral("Незавершённого переименования в рабочей папке нет")), qPrintable(err));
+        } else { // nothing was touched: the rename runs again
+            QCOMPARE(runCli(QStringList{"rename", "--yes", QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)} + Fields),
+                     0);
+        }
     } else if (then == "undo") {
         if (QFileInfo::exists(JournalFileName()))
             QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(UndoOutcomeMessage(UndoRename(JournalFileName()))));
@@ -538,7 +576,6 @@ void TestJournal::finishLetsTheDiskDecide()
     line.source = QStringLiteral("FRONT/IMG_1.JPG");
     line.target = QStringLiteral("OUT/OUT_1.JPG");
     line.copy = copy;
-    journal.lines.append(line);
     QDir().mkpath("FRONT");
     QDir().mkpath("OUT");
     if (state.startsWith("source") || state.startsWith("both"))
@@ -559,6 +596,11 @@ void TestJournal::finishLetsTheDiskDecide()
         QVERIFY(copied.open(QIODevice::ReadWrite));
         QVERIFY(copied.setFileTime(QFileInfo(line.source).lastModified(), QFileDevice::FileModificationTime));
     }
+    // The scan as planned: the one written, or (when it is gone) the one that was.
+    const QFileInfo planned(QFileInfo::exists(line.source) ? line.source : line.target);
+    line.size = planned.exists() ? planned.size() : 4;
+    line.modifiedMs = planned.exists() ? planned.lastModified().toMSecsSinceEpoch() : 1700000000000;
+    journal.lines.append(line);
     QVERIFY(WriteJournal(JournalFileName(), journal));
 
     const RenameResult result = FinishRename(JournalFileName());
@@ -682,7 +724,7 @@ void TestJournal::manifest()
     QProcess check;
     check.setWorkingDirectory(Stem);
     check.start(sha256sum, {"-c", "--strict", Stem + "_sha256.txt"});
-    QVERIFY(check.waitForFinished());
+    QVERIFY(check.waitForFinished(-1));
     QCOMPARE(check.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()).count(": OK"), plan.entries.size());
 }
@@ -775,6 +817,19 @@ void TestJournal::tamperedJournalRefused_data()
     QTest::newRow("target is the certifying sheet") << line3 << "\\1$STEM/$STEM_элз.TXT";
     QTest::newRow("two lines, one target") << "(^move\\tFRONT/IMG_2\\.JPG\\t)[^\\t]*" << "\\1$T1";
     QTest::newRow("size not a number") << "(^move\\tFRONT/IMG_3\\.JPG\\t[^\\t]*\\t)\\d+" << "\\1x12";
+    const QString identity = QStringLiteral("(^move\\tFRONT/IMG_3\\.JPG\\t[^\\t]*)\\t\\d+\\t\\d+$");
+    QTest::newRow("no size nor time (the identity check off)") << identity << "\\1\t-1\t0";
+    QTest::newRow("a negative size") << identity << "\\1\t-5\t1700000000000";
+    QTest::newRow("time zero") << identity << "\\1\t3003\t0";
+    QTest::newRow("a negative time") << identity << "\\1\t3003\t-1000";
+    QTest::newRow("the lock as a source") << "^move\\tFRONT/IMG_3\\.JPG" << "move\tfoliant.lock";
+    QTest::newRow("the settings as a source") << "^move\\tFRONT/IMG_3\\.JPG" << "move\tfoliant.ini";
+    QTest::newRow("the journal as a source") << "^move\\tFRONT/IMG_3\\.JPG" << "move\tfoliant-journal.txt";
+    QTest::newRow("the journal's part file as a source")
+        << "^move\\tFRONT/IMG_3\\.JPG" << "move\t.foliant-journal.txt.foliant-part";
+    QTest::newRow("target outside, as long as the unit's folder") << line3 << "\\1$SAMELENGTH/x.JPG";
+    QTest::newRow("plan count above its lines") << "^plan\\t\\d+$" << "plan\t5";
+    QTest::newRow("plan count below its lines") << "^plan\\t\\d+$" << "plan\t3";
     QTest::newRow("stem climbing out") << "^stem\\t.*$" << "stem\t../x";
     QTest::newRow("absolute stem") << "^stem\\t.*$" << "stem\t$OUT";
     QTest::newRow("stem with a line break") << "^stem\\t.*$" << "stem\tA\\\\nB";
@@ -800,7 +855,8 @@ void TestJournal::tamperedJournalRefused()
     replacement.replace("$OUT", outside.path())
         .replace("$REL", QDir::current().relativeFilePath(outside.path()))
         .replace("$STEM", Stem)
-        .replace("$T1", TargetPath(Stem, plan.entries.at(0).newName));
+        .replace("$T1", TargetPath(Stem, plan.entries.at(0).newName))
+        .replace("$SAMELENGTH", QStringLiteral("../") + QString(Stem.size() - 3, QLatin1Char('a')));
     QString tampered = original;
     tampered.replace(QRegularExpression(pattern, QRegularExpression::MultilineOption), replacement);
     QVERIFY(tampered != original);
@@ -1307,7 +1363,7 @@ void TestJournal::stopBetweenFiles()
     checkEveryScanOnce(plan, before, false, copy);
 }
 
-// Each call of one kind (open, write, flush, rename, remove, stat) made by a rename, a finish (also
+// Each call of one kind (open, write, flush, rename, remove, stat, read, a read of a listing) made by a rename, a finish (also
 // of a move cut short, whose leftover source is removed) or an undo fails in turn with EIO. Each run either says it failed or ends right; a later finish
 // or undo without faults ends right, with every scan exactly once.
 void TestJournal::injectedFaults_data()
@@ -1316,17 +1372,19 @@ void TestJournal::injectedFaults_data()
     QTest::addColumn<int>("point");
     const QList<QPair<const char*, FaultPoint>> points{{"open", FaultPoint::Open},     {"write", FaultPoint::Write},
                                                       {"fsync", FaultPoint::Sync},     {"rename", FaultPoint::Rename},
-                                                      {"unlink", FaultPoint::Remove}, {"stat", FaultPoint::Stat}};
-    for (const char* job : {"rename", "rename copy", "finish", "finish doubled", "undo"})
+                                                      {"unlink", FaultPoint::Remove}, {"stat", FaultPoint::Stat},
+                                                      {"read", FaultPoint::Read}};
+    for (const char* job : {"rename", "rename copy", "finish", "finish doubled", "undo"}) {
         for (const auto& point : points)
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(job, point.first))) << QString(job) << int(point.second);
+        QTest::newRow(qPrintable(QStringLiteral("%1, listing").arg(job))) << QString(job) << FaultPlan::Listing;
+    }
 }
 
 void TestJournal::injectedFaults()
 {
     QFETCH(QString, job);
     QFETCH(int, point);
-    const FaultPoint at = FaultPoint(point);
     const bool copy = job == "rename copy";
     const int count = 4;
     RenameOptions options;
@@ -1371,7 +1429,7 @@ void TestJournal::injectedFaults()
         QHash<QString, QByteArray> before;
         const Plan plan = setUp(&before);
         QCOMPARE(plan.entries.size(), count);
-        FaultPlan::arm(at, -1);
+        FaultPlan::arm(point, -1);
         QVERIFY(runJob(plan));
         calls = FaultPlan::calls;
         FaultPlan::disarm();
@@ -1382,7 +1440,7 @@ void TestJournal::injectedFaults()
         QHash<QString, QByteArray> before;
         const Plan plan = setUp(&before);
         QCOMPARE(plan.entries.size(), count);
-        FaultPlan::arm(at, k);
+        FaultPlan::arm(point, k);
         const bool succeeded = runJob(plan);
         FaultPlan::disarm();
         const bool undo = job == "undo";
@@ -1643,6 +1701,112 @@ void TestJournal::scansOutsideTheWorkingFolder()
     QCOMPARE(snapshot(scans), before);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
+// A read of a folder's listing that fails half-way is an error, never the end of the folder: each
+// user refuses, naming the folder and the system's reason, and nothing moves. The folder holds
+// more entries than the listing reads before it fails.
+void TestJournal::listingErrorRefuses_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("folder"); // whose listing fails
+    QTest::newRow("prepare") << "prepare" << "FRONT";
+    QTest::newRow("the second look before Rename") << "second look" << "FRONT";
+    QTest::newRow("the count of the unit's files before Rename") << "unit count" << Stem;
+    QTest::newRow("finish") << "finish" << Stem;
+    QTest::newRow("undo") << "undo" << Stem;
+    QTest::newRow("verify") << "verify" << Stem;
+}
+
+void TestJournal::listingErrorRefuses()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, folder);
+    WorkingFolder work;
+    const Plan plan = stoppedRun(8, 4);
+    QCOMPARE(plan.entries.size(), 8);
+    if (user == "verify")
+        QCOMPARE(FinishRename(JournalFileName()).kind, RenameResult::Succeeded);
+    const auto before = snapshot(QStringLiteral("."));
+    static QString failing;
+    failing = folder;
+    FolderReadFaultTestHook = [](const QString& listed, int entriesRead) {
+        return QDir::fromNativeSeparators(listed) == failing && entriesRead == 3 ? EIO : 0;
+    };
+    QString said;
+    if (user == "prepare") {
+        const PrepareResult result = Prepare(fieldsOfTest());
+        QCOMPARE(result.kind, PrepareResult::Error);
+        QVERIFY(result.plan.entries.isEmpty());
+        said = result.message;
+    } else if (user == "second look") {
+        QVERIFY(!SourcesUnchanged(plan, QStringLiteral("FRONT"), QStringLiteral("JPG")));
+        QString problem;
+        QVERIFY(ListSourceFiles(QStringLiteral("FRONT"), QStringLiteral("JPG"), nullptr, &problem).isEmpty());
+        said = problem;
+    } else if (user == "unit count") {
+        QCOMPARE(FilesOfStemInOutputFolder(Stem, &said), -1);
+    } else if (user == "finish") {
+        const RenameResult result = FinishRename(JournalFileName());
+        QCOMPARE(result.kind, RenameResult::Failed);
+        said = RenameFailureMessage(result);
+    } else if (user == "undo") {
+        const UndoResult result = UndoRename(JournalFileName());
+        QVERIFY(!result.ok());
+        said = UndoOutcomeMessage(result);
+    } else {
+        const VerifyResult result = VerifyFolder(Stem);
+        QVERIFY(!result.ok());
+        said = VerifyReport(result).join(QLatin1Char('\n'));
+    }
+    FolderReadFaultTestHook = nullptr;
+    QVERIFY2(said.contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(folder))) && said.contains(qt_error_string(EIO)),
+             qPrintable(said));
+    QCOMPARE(snapshot(QStringLiteral(".")), before);
+    if (user == "finish" || user == "undo") { // the journal still finishes and undoes the run
+        Journal journal;
+        QVERIFY(FindUnfinishedJournal(&journal));
+    }
+}
+
+// What an undo leaves is removed or named: the part file of a journal write that a kill cut
+// short, and the empty unit folder that cannot be removed (the undo is then not said done and
+// its journal stays).
+void TestJournal::undoLeavesNothingUnsaid_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("the part file of a journal write cut short") << "journal part";
+    QTest::newRow("the empty unit folder cannot be removed") << "unit folder";
+}
+
+void TestJournal::undoLeavesNothingUnsaid()
+{
+    QFETCH(QString, leftover);
+    WorkingFolder work;
+    const Plan plan = stoppedRun(3, 2);
+    QCOMPARE(plan.entries.size(), 3);
+    const QString part = PartFileName(JournalFileName());
+    if (leftover == "journal part")
+        writeFile(part, "FOLIANT-JOURNAL 1\nstem\t" + Stem.toUtf8() + "\nmove\tFRONT/IMG_1.JPG");
+    if (leftover == "unit folder") {
+        PlatformFaultTestHook = [](FaultPoint point, const QString& path) {
+            return point == FaultPoint::Remove && path == Stem ? EBUSY : 0;
+        };
+    }
+    const UndoResult result = UndoRename(JournalFileName());
+    PlatformFaultTestHook = nullptr;
+    QCOMPARE(result.undone, 2);
+    if (leftover == "journal part") {
+        QVERIFY2(result.ok(), qPrintable(UndoOutcomeMessage(result)));
+        QVERIFY(!QFileInfo::exists(part));
+        QVERIFY(!QFileInfo::exists(JournalFileName()));
+    } else {
+        QVERIFY(!result.ok());
+        const QString said = UndoOutcomeMessage(result);
+        QVERIFY2(said.contains(QDir::toNativeSeparators(Stem)) && said.contains(qt_error_string(EBUSY)), qPrintable(said));
+        QVERIFY(QFileInfo::exists(JournalFileName()));
+        QVERIFY(UndoRename(JournalFileName()).ok()); // and once it can go, it goes
+    }
+    QVERIFY(!QDir(Stem).exists());
+    QCOMPARE(int(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size()), 3);
 }
 
 QTEST_MAIN(TestJournal)

@@ -396,7 +396,7 @@ void TestPlan::refusedFieldsAndStems()
 void TestPlan::refusedSourceFiles_data()
 {
     QTest::addColumn<QByteArray>("name"); // as bytes: not every name is text
-    QTest::addColumn<QString>("kind");    // file, fifo, socket, broken link
+    QTest::addColumn<QString>("kind");    // file, fifo, socket, broken link, epoch (a file of time 0)
     QTest::addColumn<QString>("message");
 
 #ifndef Q_OS_UNIX
@@ -416,6 +416,8 @@ void TestPlan::refusedSourceFiles_data()
                                               << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом";
     QTest::newRow("broken link named like a scan") << QByteArray("IMG_9.JPG") << "broken link"
                                                    << front + "IMG_9.JPG» в папке исходных файлов не читается";
+    QTest::newRow("a scan of 1 January 1970") << QByteArray("IMG_9.JPG") << "epoch"
+                                              << front + "IMG_9.JPG» в папке исходных файлов помечен временем изменения";
 #endif
 }
 
@@ -428,7 +430,11 @@ void TestPlan::refusedSourceFiles()
     WorkingFolder work;
     work.addScans(3);
     const QByteArray path = "FRONT/" + name;
-    if (kind == "file") {
+    if (kind == "epoch") {
+        QFile file(QString::fromUtf8(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), QFileDevice::FileModificationTime));
+    } else if (kind == "file") {
         // Qt cannot name a file that is not text: write it through the system.
         FILE* raw = std::fopen(path.constData(), "wb");
         QVERIFY(raw);

@@ -98,6 +98,8 @@ void TestPlanOrder::numbering_data()
         << "4:0_1* 5:1_1* 1:2_1 2:3_1 6:4_1" << "3" << 3;
     QTest::newRow("a left-out name that is gone")
         << 3 << 1 << "0" << false << "" << "" << "" << "" << "IMG_7.JPG" << "1:0_1 2:1_1 3:2_1" << "" << 1;
+    QTest::newRow("a scan both numbered and left out: numbered, never both")
+        << 3 << 1 << "0" << false << "" << "" << "" << "1 2 3" << "2" << "1:0_1 2:1_1 3:2_1" << "" << 0;
     QTest::newRow("no order: the natural order") << 3 << 1 << "0" << false << "" << "" << "" << "" << ""
                                                  << "1:0_1 2:1_1 3:2_1" << "" << 0;
 }

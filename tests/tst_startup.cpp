@@ -81,16 +81,15 @@ private:
     // Waits until the program reports that its main window is up, i.e. it holds the lock.
     static bool waitUntilRunning(QProcess& process)
     {
+        // Its word, however long a loaded machine takes; an end without it is a failure.
         QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000 && process.state() == QProcess::Running) {
-            process.waitForReadyRead(500);
+        while (process.state() == QProcess::Running) {
+            process.waitForReadyRead(-1);
             out += process.readAllStandardOutput();
             if (out.contains(RunningLine))
                 return true;
         }
-        return false;
+        return out.contains(RunningLine);
     }
 
     struct Outcome {
@@ -107,11 +106,8 @@ private:
         QProcess process;
         if (!start(process, env))
             return outcome;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
+        if (!process.waitForFinished(-1))
             return outcome;
-        }
         outcome.exitCode = process.exitCode();
         outcome.status = process.exitStatus();
         outcome.out = FromProgramOutput(process.readAllStandardOutput());
@@ -152,7 +148,7 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
 
         first.kill(); // SIGKILL off Windows
-        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(first.waitForFinished(-1));
 
         const Outcome third = runToEnd(environment(0));
         QCOMPARE(third.status, QProcess::NormalExit);

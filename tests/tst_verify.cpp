@@ -2,9 +2,14 @@
 // link, and a name cannot forge a line of its report.
 
 #include "apply/manifest.h"
+#include "apply/platform.h"
+#include "plan/folderentries.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QtTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -20,6 +25,39 @@ void write(const QString& path, const QByteArray& data)
     QCOMPARE(file.write(data), qint64(data.size()));
 }
 
+// A temporary working folder, current while the object lives, holding the unit folder U with the
+// scan a.jpg.
+class UnitFolder {
+public:
+    UnitFolder() : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(m_root.path());
+        QDir().mkdir("U");
+        write("U/a.jpg", "scan a");
+    }
+    ~UnitFolder() { QDir::setCurrent(m_previous); }
+    bool isValid() const { return m_root.isValid() && QFileInfo("U/a.jpg").isFile(); }
+
+private:
+    QTemporaryDir m_root;
+    QString m_previous;
+};
+
+// The read a row fails: of the listing of U after `ListingFailsAt` entries, or at FaultPoint::Read
+// of the file whose path ends in `ReadFailsOf`.
+int ListingFailsAt = -1;
+QString ReadFailsOf;
+
+int failListing(const QString& folder, int entriesRead)
+{
+    return folder == QLatin1String("U") && entriesRead == ListingFailsAt ? EIO : 0;
+}
+
+int failRead(FaultPoint point, const QString& path)
+{
+    return point == FaultPoint::Read && !ReadFailsOf.isEmpty() && path.endsWith(ReadFailsOf) ? EIO : 0;
+}
+
 } // namespace
 
 class TestVerify : public QObject {
@@ -27,6 +65,8 @@ class TestVerify : public QObject {
 private slots:
     void untrustedManifest_data();
     void untrustedManifest();
+    void whatCannotBeReadIsAnError_data();
+    void whatCannotBeReadIsAnError();
 };
 
 // Each manifest names the scan a.jpg of the unit U rightly, plus what the row adds. In the
@@ -83,13 +123,9 @@ void TestVerify::untrustedManifest()
     if (!link.isEmpty() || manifestIsLink || extraFile.contains(QLatin1Char('\n')))
         QSKIP("no such links or names on Windows");
 #endif
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(root.path());
-    QVERIFY(QDir().mkdir("U"));
+    UnitFolder unit;
+    QVERIFY(unit.isValid());
     QVERIFY(QDir().mkdir("outside"));
-    write("U/a.jpg", "scan a");
     write("outside/s.txt", "outside");
     const QString out = QFileInfo("outside/s.txt").absoluteFilePath();
     QString text = "%A  a.jpg\n" + extraLines;
@@ -113,7 +149,77 @@ void TestVerify::untrustedManifest()
     QCOMPARE(lines, report);
     for (const QString& line : lines)
         QVERIFY(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
-    QDir::setCurrent(previous);
+}
+
+// U holds a.jpg and b.jpg, named by its manifest, and z.jpg that it does not name; what the row
+// does goes wrong. Each is an error naming the file or folder and the reason: never a pass, never
+// «Лишний файл» for the scans a failed read hid, never «Изменён» for a scan that was not read.
+void TestVerify::whatCannotBeReadIsAnError_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("named"); // texts the one problem line holds
+
+    const QString reason = qt_error_string(EIO);
+    const QString manifest = QDir::toNativeSeparators(QStringLiteral("U/U_sha256.txt"));
+    QTest::newRow("the listing fails after the first entry") << "listing 1" << QStringList{"«U»", reason};
+    QTest::newRow("the listing fails after three entries") << "listing 3" << QStringList{"«U»", reason};
+    QTest::newRow("the manifest cannot be read") << "read U_sha256.txt" << QStringList{manifest, reason};
+    QTest::newRow("a scan cannot be read") << "read b.jpg" << QStringList{"Не прочитан, не проверен: b.jpg", reason};
+    QTest::newRow("the manifest is a FIFO") << "fifo" << QStringList{manifest, NotRegularFileReason()};
+    QTest::newRow("the manifest is larger than anything read back")
+        << "huge" << QStringList{manifest, TooLargeToReadReason(ReadBackLimit)};
+    QTest::newRow("two manifests of other names, no own one")
+        << "two foreign" << QStringList{"V_sha256.txt", "W_sha256.txt", "несколько"};
+}
+
+void TestVerify::whatCannotBeReadIsAnError()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, named);
+#ifdef Q_OS_WIN
+    if (fault == QLatin1String("fifo"))
+        QSKIP("no FIFOs on Windows");
+#endif
+    UnitFolder unit;
+    QVERIFY(unit.isValid());
+    write("U/b.jpg", "scan b");
+    write("U/z.jpg", "not named");
+    const QByteArray text = (hashOf("scan a") + "  a.jpg\n" + hashOf("scan b") + "  b.jpg\n").toUtf8();
+    if (fault == QLatin1String("fifo")) {
+        QCOMPARE(QProcess::execute("mkfifo", {"U/U_sha256.txt"}), 0);
+    } else if (fault == QLatin1String("two foreign")) {
+        write("U/V_sha256.txt", text);
+        write("U/W_sha256.txt", (hashOf("other") + QStringLiteral("  a.jpg\n")).toUtf8());
+    } else {
+        write("U/U_sha256.txt", text);
+    }
+    if (fault == QLatin1String("huge")) {
+        QFile manifest("U/U_sha256.txt");
+        QVERIFY(manifest.resize(ReadBackLimit + 1)); // sparse: nothing is written
+    }
+    if (fault.startsWith(QLatin1String("listing "))) {
+        ListingFailsAt = fault.mid(8).toInt();
+        FolderReadFaultTestHook = &failListing;
+    }
+    if (fault.startsWith(QLatin1String("read "))) {
+        ReadFailsOf = fault.mid(5);
+        PlatformFaultTestHook = &failRead;
+    }
+    const VerifyResult result = VerifyFolder("U");
+    FolderReadFaultTestHook = nullptr;
+    PlatformFaultTestHook = nullptr;
+
+    QVERIFY(!result.ok());
+    const QStringList report = VerifyReport(result);
+    QCOMPARE(report.size(), fault == QLatin1String("read b.jpg") ? 2 : 1); // and z.jpg is extra
+    for (const QString& text : named)
+        QVERIFY2(report.first().contains(text), qPrintable(report.first()));
+    for (const QString& line : report) {
+        QVERIFY2(!line.contains(QStringLiteral("совпадают")) && !line.contains(QStringLiteral("Изменён")),
+                 qPrintable(line));
+        QVERIFY2(!line.startsWith(QStringLiteral("Лишний файл")) || line.endsWith(QStringLiteral("z.jpg")),
+                 qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVerify)

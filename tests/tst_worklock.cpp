@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+
 
 namespace {
 
@@ -25,7 +27,8 @@ Run cli(const QStringList& args)
     if (!p.waitForStarted())
         return {};
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    if (!p.waitForFinished(-1))
+        return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
@@ -56,6 +59,8 @@ private slots:
     void holderTextIsShownSafely();
     void lockFileThatIsNoFile_data();
     void lockFileThatIsNoFile();
+    void readOnlyWorkingFolder_data();
+    void readOnlyWorkingFolder();
 };
 
 void TestWorkLock::secondJobIsRefused_data()
@@ -187,6 +192,46 @@ void TestWorkLock::lockFileThatIsNoFile()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+void TestWorkLock::readOnlyWorkingFolder_data()
+{
+    QTest::addColumn<bool>("lockFileThere");
+    QTest::newRow("no lock file: the reason it cannot be made") << false;
+    QTest::newRow("a lock file: taken without the right to write") << true;
+}
+
+// A working folder on a read-only disk: a lock file already there is taken (locking needs no right
+// to write); without one, the refusal gives the reason it could not be made, not that it is missing.
+void TestWorkLock::readOnlyWorkingFolder()
+{
+    QFETCH(bool, lockFileThere);
+#ifdef Q_OS_WIN
+    QSKIP("no read-only mount on Windows");
+#endif
+    QTemporaryDir root;
+    const QString disk = root.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1m", "tmpfs", disk}) != 0)
+        QSKIP("cannot mount a tmpfs here (needs root)");
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{disk};
+    if (lockFileThere) {
+        QFile file(QDir(disk).filePath(WorkLock::fileName()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", disk}), 0);
+
+    WorkLock lock;
+    QString message;
+    const bool taken = lock.acquire(&message, disk);
+    QCOMPARE(taken, lockFileThere);
+    if (!taken) {
+        QVERIFY2(message.contains(qt_error_string(EROFS)), qPrintable(message));
+        QVERIFY2(!message.contains(qt_error_string(ENOENT)), qPrintable(message));
+    }
 }
 
 int main(int argc, char* argv[])

@@ -9,7 +9,7 @@ pid=$!
 fail() { echo "FAIL: $*"; kill -9 "$pid" 2>/dev/null || true; exit 1; }
 
 title="ФОЛИАНТ - листовёрстка"
-win=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || fail "no main window"
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || fail "no main window"
 xdotool windowfocus --sync "$win"
 sleep 1
 
@@ -17,7 +17,7 @@ key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
 typed() { xdotool type --delay 80 "$1"; sleep 0.3; }
 dialog() { # waits for a dialog captioned " ФОЛИАНТ" and gives it the keyboard
     local d
-    d=$(timeout 15 xdotool search --sync --onlyvisible --name "^ ФОЛИАНТ\$" | head -n 1) || fail "no dialog: $1"
+    d=$(timeout 300 xdotool search --sync --onlyvisible --name "^ ФОЛИАНТ\$" | head -n 1) || fail "no dialog: $1"
     xdotool windowfocus --sync "$d"
     sleep 0.5
 }
@@ -46,7 +46,9 @@ dialog "outcome"
 key Return         # the success notice
 
 /usr/bin/python3 "$closer" "$win"
-for _ in $(seq 1 100); do
+# Waits for the window's end, not for a time: a loaded machine may take long (the test's own
+# limit ends a window that never closes).
+for _ in $(seq 1 3000); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
