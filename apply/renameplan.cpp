@@ -2,6 +2,7 @@
 
 #include "fileops.h"
 #include "journal.h"
+#include "journalarchive.h"
 #include "resume.h"
 #include "unitpaths.h"
 #include "plan/plan.h"
@@ -97,6 +98,13 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
     // A plan without a plan line moves nothing and leaves nothing to finish or undo.
     const QString journalPath = options.journal && !plan.entries.isEmpty() ? JournalFileName() : QString();
     QString error;
+    // The last run's finished journal is kept under its unit's name: that unit stays undoable.
+    if (!journalPath.isEmpty() && !KeepFinishedJournal(&error)) {
+        RenameResult result;
+        result.kind = RenameResult::JournalError;
+        result.journalError = JournalNotWrittenMessage(journalPath, error);
+        return result;
+    }
     if (!journalPath.isEmpty() && !WriteJournal(journalPath, journal, &error)) {
         RenameResult result;
         result.kind = RenameResult::JournalError;
