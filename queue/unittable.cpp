@@ -290,7 +290,7 @@ QString firstXlsxSheet(const ZipArchive& zip)
     if (zip.read(QStringLiteral("xl/workbook.xml"), &bytes, &error)) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd() && id.isEmpty()) {
-            if (xml.readNextStartElement() && xml.name() == QLatin1String("sheet")) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
                 for (const QXmlStreamAttribute& a : xml.attributes()) {
                     if (a.name() == QLatin1String("id"))
                         id = a.value().toString();
@@ -301,7 +301,7 @@ QString firstXlsxSheet(const ZipArchive& zip)
     if (!id.isEmpty() && zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &error)) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
-            if (xml.readNextStartElement() && xml.name() == QLatin1String("Relationship")
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
                 && xml.attributes().value(QLatin1String("Id")) == id) {
                 QString target = xml.attributes().value(QLatin1String("Target")).toString();
                 target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
@@ -322,7 +322,7 @@ bool parseXlsx(const ZipArchive& zip, TableCells* cells, QString* error)
             return false;
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
-            if (xml.readNextStartElement() && xml.name() == QLatin1String("si"))
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
                 shared.append(xlsxText(xml));
         }
         if (xml.hasError()) {
