@@ -604,7 +604,7 @@ int runQueue(QStringList args)
             writeOut(stderr, row.problem + QLatin1Char('\n'));
             anyFailed = true;
             if (!reportPath.isEmpty())
-                states.append(LookAtUnit(row, base));
+                states.append(LookAtUnit(row, UnitFields(table, row, base)));
             continue;
         }
         const JobFields fields = UnitFields(table, row, base);

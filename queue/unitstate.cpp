@@ -61,15 +61,16 @@ UnitState LookAtUnit(const UnitRow& row, const JobFields& fields)
 {
     UnitState state;
     state.row = row.row;
-    state.fond = row.value(UnitColumn::Fond);
-    state.opic = row.value(UnitColumn::Opic);
-    state.delo = row.value(UnitColumn::Delo);
     state.title = row.value(UnitColumn::Title);
     if (row.kind == UnitRow::Heading) {
         state.kind = UnitState::Heading;
         state.problem = row.heading;
         return state;
     }
+    // The fields the unit is renamed with: the table's cells over foliant.ini and the command line.
+    state.fond = fields.fond;
+    state.opic = fields.Opic;
+    state.delo = fields.delo;
     if (row.kind == UnitRow::Faulty) {
         state.kind = UnitState::Faulty;
         state.problem = row.problem;
