@@ -3,14 +3,16 @@
 #include "apply/journal.h"
 #include "apply/platform.h"
 #include "apply/unitpaths.h"
+#include "apply/wholefile.h"
 
 QString KeptJournalPath(const QString& stem)
 {
     return QStringLiteral("foliant-journal-%1.txt").arg(stem);
 }
 
-bool KeepFinishedJournal(QString* error)
+bool KeepFinishedJournal(QString* kept, QString* error)
 {
+    kept->clear();
     PlatformFileStat stat;
     if (!PlatformStatNoFollow(JournalFileName(), &stat) || !stat.exists)
         return true;
@@ -18,7 +20,11 @@ bool KeepFinishedJournal(QString* error)
     if (!ReadJournal(JournalFileName(), &journal) || journal.unfinished() || journal.stem.isEmpty()
         || !UnitStemProblem(journal.stem).isEmpty())
         return true;
-    return PlatformRenameReplace(JournalFileName(), KeptJournalPath(journal.stem), error);
+    // A copy, byte for byte: foliant-journal.txt keeps the last run until the new journal is
+    // written over it, so a failed write leaves the undo of that run as it was.
+    *kept = KeptJournalPath(journal.stem);
+    QByteArray bytes;
+    return PlatformReadFileNoFollow(JournalFileName(), &bytes, error) && WriteWholeFile(*kept, bytes, error);
 }
 
 QString JournalOfUnit(const QString& stem, QString* problem)

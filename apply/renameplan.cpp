@@ -9,6 +9,7 @@
 #include "plan/prepare.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QString NotPreparedMessage()
@@ -99,13 +100,17 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
     const QString journalPath = options.journal && !plan.entries.isEmpty() ? JournalFileName() : QString();
     QString error;
     // The last run's finished journal is kept under its unit's name: that unit stays undoable.
-    if (!journalPath.isEmpty() && !KeepFinishedJournal(&error)) {
+    QString kept;
+    if (!journalPath.isEmpty() && !KeepFinishedJournal(&kept, &error)) {
         RenameResult result;
         result.kind = RenameResult::JournalError;
-        result.journalError = JournalNotWrittenMessage(journalPath, error);
+        result.journalError = JournalNotWrittenMessage(kept, error);
         return result;
     }
     if (!journalPath.isEmpty() && !WriteJournal(journalPath, journal, &error)) {
+        if (!kept.isEmpty())
+            QFile::remove(kept); // foliant-journal.txt still holds that run
+
         RenameResult result;
         result.kind = RenameResult::JournalError;
         result.journalError = JournalNotWrittenMessage(journalPath, error);
