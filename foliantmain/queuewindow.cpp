@@ -58,6 +58,7 @@ QueueWindow::QueueWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui(new 
             const int line = m_looking.at(index);
             m_states[line] = m_watcher->resultAt(index);
             showState(line);
+            --m_pending;
         }
     });
 
@@ -133,7 +134,7 @@ void QueueWindow::saveSettings() const
 
 void QueueWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_run.isRunning()) {
+    if (m_running) {
         ShowNotice(DialogCaption(), QStringLiteral("Идёт переименование очереди: остановите его (Стоп или Esc)."),
                    DialogKind::Information);
         event->ignore();
@@ -145,12 +146,12 @@ void QueueWindow::closeEvent(QCloseEvent* event)
 
 bool QueueWindow::busy() const
 {
-    return m_watcher->isRunning() || m_run.isRunning();
+    return m_pending > 0 || m_running;
 }
 
 bool QueueWindow::openTable(const QString& path, const JobFields& base)
 {
-    if (m_run.isRunning())
+    if (m_running)
         return false;
     UnitTable table;
     QString error;
@@ -161,6 +162,7 @@ bool QueueWindow::openTable(const QString& path, const JobFields& base)
     }
     m_watcher->cancel();
     m_watcher->waitForFinished();
+    m_pending = 0;
     CheckUnitFolders(table, table.rows, base);
     m_table = table;
     m_base = base;
@@ -196,6 +198,7 @@ bool QueueWindow::openTable(const QString& path, const JobFields& base)
 void QueueWindow::lookAt(const QVector<int>& lines)
 {
     m_looking = lines;
+    m_pending = int(lines.size());
     const UnitTable table = m_table;
     const JobFields base = m_base;
     const std::function<UnitState(int)> look = [table, base](int line) {
@@ -247,7 +250,7 @@ void QueueWindow::showState(int line)
 
 void QueueWindow::chooseLine(const QModelIndex& index)
 {
-    if (!index.isValid() || m_run.isRunning())
+    if (!index.isValid() || m_running)
         return;
     const int line = index.row();
     if (m_table.rows.at(line).kind != UnitRow::Unit)
@@ -258,7 +261,7 @@ void QueueWindow::chooseLine(const QModelIndex& index)
 
 void QueueWindow::refreshChosen()
 {
-    if (m_chosen >= 0 && m_chosen < m_table.rows.size() && !m_watcher->isRunning()) {
+    if (m_chosen >= 0 && m_chosen < m_table.rows.size() && !busy()) {
         m_model->setItem(m_chosen, StateColumn, new QStandardItem(QStringLiteral("проверяется…")));
         lookAt({m_chosen});
     }
@@ -266,6 +269,7 @@ void QueueWindow::refreshChosen()
 
 void QueueWindow::setRunning(bool running)
 {
+    m_running = running;
     for (QWidget* w : {static_cast<QWidget*>(ui->renameReady), static_cast<QWidget*>(ui->openTable),
                        static_cast<QWidget*>(ui->report), static_cast<QWidget*>(ui->closeButton)})
         w->setEnabled(!running);

@@ -36,7 +36,7 @@ public:
     // The rows as shown (a table row a line) and their states.
     QStandardItemModel* model() const { return m_model; }
     const QVector<UnitState>& states() const { return m_states; }
-    // True while rows are still being looked at or a rename runs.
+    // True while lines are still being looked at (until their states are shown) or a rename runs.
     bool busy() const;
     // The unit of a line of the list, its fields as the main window takes them.
     JobFields unitFields(int line) const;
@@ -81,5 +81,7 @@ private:
     QFutureWatcher<UnitState>* m_watcher = nullptr;
     QFuture<void> m_run;
     std::atomic<bool> m_stop{false};
+    int m_pending = 0;      // lines still being looked at
+    bool m_running = false; // «Переименовать готовые» under way
     int m_chosen = -1;
 };
