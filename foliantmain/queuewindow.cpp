@@ -5,6 +5,7 @@
 #include "apply/renameplan.h"
 #include "apply/worklock.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/screenfit.h"
 #include "plan/findings.h"
 #include "plan/prepare.h"
 #include "settings/inifile.h"
@@ -103,6 +104,7 @@ QueueWindow::QueueWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui(new 
             move(ini.value(Section, QStringLiteral("queue_Left")).toInt(), ini.value(Section, QStringLiteral("queue_Top")).toInt());
         }
     }
+    KeepWholeOnScreen(this);
 }
 
 QueueWindow::~QueueWindow()
@@ -357,7 +359,13 @@ void QueueWindow::renameReady()
                 }
                 const UnitState state = LookAtUnit(table.rows.at(line), fields);
                 post([this, line, state] {
-                    m_states[line] = state;
+                    // A renamed unit's journal names its scans, not its sheets: they are kept from before.
+                    UnitState shown = state;
+                    if (shown.firstSheet.isEmpty()) {
+                        shown.firstSheet = m_states.at(line).firstSheet;
+                        shown.lastSheet = m_states.at(line).lastSheet;
+                    }
+                    m_states[line] = shown;
                     showState(line);
                 });
                 if (stopped)
