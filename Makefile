@@ -90,6 +90,7 @@ test: test-qt6 test-qt5 test-asan test-fuzz
 # in one run (ratios with their spread); then the benchmarks of the parts.
 bench: build
 	python3 bench/disk_rows.py $(BUILD)/bin
+	python3 bench/queue_rows.py $(BUILD)/bin
 	$(BUILD)/bin/bench_prepare
 	$(BUILD)/bin/bench_rename
 	xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py $(BUILD)/bin

@@ -8,7 +8,8 @@ namespace {
 
 quint16 le16(const QByteArray& b, qint64 at)
 {
-    return quint16(uchar(b[at])) | quint16(uchar(b[at + 1])) << 8;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
 }
 
 quint32 le32(const QByteArray& b, qint64 at)
