@@ -686,7 +686,9 @@ bool UnitTableOfCells(const TableCells& cells, UnitTable* table, QString* error)
             row.kind = UnitRow::Faulty;
             row.problem = problem;
         };
-        if (source.cells.value(key).trimmed().isEmpty()) {
+        // A unit number holds a digit: "Раздел 2. …" in the number's column is a heading too.
+        const QString number = source.cells.value(key).trimmed();
+        if (std::none_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); })) {
             row.kind = UnitRow::Heading;
             QStringList texts;
             for (const QString& c : source.cells) {

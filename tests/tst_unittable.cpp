@@ -100,9 +100,12 @@ void TestUnitTable::archiveInventory()
     const TableRows rows{{QStringLiteral("№ п/п"), QStringLiteral("Заголовок"), QStringLiteral("Количество листов"),
                           QStringLiteral("Литерные"), QStringLiteral("Пропущенные")},
                          {"1", QStringLiteral("Дело"), "10", "3", "5"},
+                         {QStringLiteral("Раздел 2. Личный состав")},
                          {"2", QStringLiteral("Другое"), "", "", ""}};
-    const UnitTable table = tableOf(TableOf(rows, QStringLiteral("csv")));
-    QCOMPARE(table.rows.size(), 2);
+    UnitTable table = tableOf(TableOf(rows, QStringLiteral("csv")));
+    QCOMPARE(table.rows.size(), 3);
+    QCOMPARE(table.rows.at(1).kind, UnitRow::Heading);
+    table.rows.removeAt(1);
     JobFields base;
     base.fond = QStringLiteral("7");
     base.list = QStringLiteral("1");
