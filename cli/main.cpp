@@ -560,7 +560,8 @@ int runQueue(QStringList args)
         if (reportAt + 1 >= args.size())
             return usage(QStringLiteral("--report ждёт имя файла отчёта"));
         reportPath = args.at(reportAt + 1);
-        args.remove(reportAt, 2);
+        args.removeAt(reportAt + 1);
+        args.removeAt(reportAt);
     }
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
         return usage(QStringLiteral("queue ждёт таблицу дел: foliant-cli queue ТАБЛИЦА [ИМЯ=ЗНАЧЕНИЕ ...]"));

@@ -230,7 +230,7 @@ QString numberText(const QString& stored)
 }
 
 // "BC12" -> 54 (0-based column of the reference), -1 when there is none.
-int columnOfReference(QStringView ref)
+int columnOfReference(const QString& ref)
 {
     int column = 0;
     int letters = 0;
@@ -249,8 +249,7 @@ int columnOfReference(QStringView ref)
 QString xlsxText(QXmlStreamReader& xml)
 {
     QString text;
-    const QStringView end = xml.name();
-    const QString endName = end.toString();
+    const QString endName = xml.name().toString();
     int depth = 0;
     int skip = 0;
     while (!xml.atEnd()) {
@@ -355,7 +354,7 @@ bool parseXlsx(const ZipArchive& zip, TableCells* cells, QString* error)
         } else if (xml.isStartElement() && xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes attributes = xml.attributes();
             const QString type = attributes.value(QLatin1String("t")).toString();
-            int column = columnOfReference(attributes.value(QLatin1String("r")));
+            int column = columnOfReference(attributes.value(QLatin1String("r")).toString());
             if (column < 0)
                 column = int(row.cells.size());
             QString value, inlineText;
@@ -409,7 +408,7 @@ QString odsCellText(QXmlStreamReader& xml)
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
-            const QStringView name = xml.name();
+            const QString name = xml.name().toString();
             if (name == QLatin1String("p") || name == QLatin1String("h")) {
                 if (paragraphs++ > 0)
                     text += QLatin1Char('\n');
@@ -686,9 +685,10 @@ bool UnitTableOfCells(const TableCells& cells, UnitTable* table, QString* error)
             row.kind = UnitRow::Faulty;
             row.problem = problem;
         };
-        // A unit number holds a digit: "Раздел 2. …" in the number's column is a heading too.
+        // A unit number starts with a digit ("45", "45а"): "Раздел 2. …" or "Итого" in the
+        // number's column is a heading too.
         const QString number = source.cells.value(key).trimmed();
-        if (std::none_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); })) {
+        if (number.isEmpty() || !number.at(0).isDigit()) {
             row.kind = UnitRow::Heading;
             QStringList texts;
             for (const QString& c : source.cells) {
