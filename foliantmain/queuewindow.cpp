@@ -2,7 +2,11 @@
 #include "ui_queuewindow.h"
 
 #include "apply/journal.h"
+#include "apply/journalarchive.h"
+#include "apply/resume.h"
+#include "apply/unitpaths.h"
 #include "apply/renameplan.h"
+#include "apply/undo.h"
 #include "apply/worklock.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/screenfit.h"
@@ -78,6 +82,7 @@ QueueWindow::QueueWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui(new 
     });
     connect(ui->renameReady, &QPushButton::clicked, this, &QueueWindow::renameReady);
     connect(ui->report, &QPushButton::clicked, this, &QueueWindow::writeReport);
+    connect(ui->undoUnit, &QPushButton::clicked, this, &QueueWindow::undoChosenUnit);
     connect(ui->closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->openTable, &QPushButton::clicked, this, [this] {
         const QString path = tableChooser ? tableChooser(this) : QString();
@@ -272,7 +277,7 @@ void QueueWindow::refreshChosen()
 void QueueWindow::setRunning(bool running)
 {
     m_running = running;
-    for (QWidget* w : {static_cast<QWidget*>(ui->renameReady), static_cast<QWidget*>(ui->openTable),
+    for (QWidget* w : {static_cast<QWidget*>(ui->renameReady), static_cast<QWidget*>(ui->undoUnit), static_cast<QWidget*>(ui->openTable),
                        static_cast<QWidget*>(ui->report), static_cast<QWidget*>(ui->closeButton)})
         w->setEnabled(!running);
     ui->stop->setVisible(running);
@@ -394,4 +399,56 @@ void QueueWindow::writeReport()
     else
         ShowNotice(DialogCaption(), QStringLiteral("Отчёт «%1» не записан: %2").arg(QDir::toNativeSeparators(path), error),
                    DialogKind::Error);
+}
+
+void QueueWindow::undoChosenUnit()
+{
+    const int line = ui->units->currentIndex().row();
+    if (busy() || line < 0 || line >= m_table.rows.size() || m_table.rows.at(line).kind != UnitRow::Unit)
+        return;
+    const QString stem = BuildNameStem(unitFields(line));
+    const QString path = JournalOfUnit(stem);
+    Journal journal;
+    QString error;
+    if (path.isEmpty()) {
+        ShowNotice(DialogCaption(), QStringLiteral("Отменять нечего: у дела «%1» нет журнала переименования.").arg(stem),
+                   DialogKind::Information);
+        return;
+    }
+    if (!ReadJournal(path, &journal, &error) || !SamePathText(journal.stem, stem)) {
+        ShowNotice(DialogCaption(), JournalNotReadMessage(path, error.isEmpty() ? QStringLiteral("журнал другого дела") : error),
+                   DialogKind::Error);
+        return;
+    }
+    if (AskYesNo(DialogCaption(), UndoQuestion(journal), DialogKind::Confirmation, DialogButtons::YesNo, 420) != ResultYes)
+        return;
+    m_stop = false;
+    ui->progress->setRange(0, qMax(1, int(journal.lines.size())));
+    ui->progress->setValue(0);
+    setRunning(true);
+    const UnitRow row = m_table.rows.at(line);
+    const JobFields fields = unitFields(line);
+    m_run = QtConcurrent::run([this, path, row, fields, line] {
+        auto post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+        WorkLock lock;
+        QString message;
+        if (!lock.acquire(&message)) {
+            post([this, message] {
+                setRunning(false);
+                ShowNotice(DialogCaption(), message, DialogKind::Error);
+            });
+            return;
+        }
+        RenameProgress progress;
+        progress.setPosition = [&post, this](int position) { post([this, position] { ui->progress->setValue(position); }); };
+        progress.stopRequested = [this] { return m_stop.load(); };
+        const UndoResult result = UndoRename(path, progress);
+        const UnitState state = LookAtUnit(row, fields);
+        post([this, result, state, line] {
+            setRunning(false);
+            m_states[line] = state;
+            showState(line);
+            ShowNotice(DialogCaption(), UndoOutcomeMessage(result), result.ok() ? DialogKind::Information : DialogKind::Error);
+        });
+    });
 }

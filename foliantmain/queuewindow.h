@@ -67,6 +67,7 @@ private:
     void showState(int line);
     void chooseLine(const QModelIndex& index);
     void renameReady();
+    void undoChosenUnit();
     void writeReport();
     void setRunning(bool running);
     void saveSettings() const;

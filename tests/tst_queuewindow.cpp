@@ -4,10 +4,13 @@
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/queuewindow.h"
+#include "sheets/sheetnames.h"
 #include "planfixture.h"
 #include "tablefixture.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -16,6 +19,7 @@ class TestQueueWindow : public QObject {
     Q_OBJECT
 private slots:
     void doubleClickLoadsTheUnit();
+    void undoOfARow();
 };
 
 void TestQueueWindow::doubleClickLoadsTheUnit()
@@ -71,6 +75,43 @@ void TestQueueWindow::doubleClickLoadsTheUnit()
     QVERIFY(form.plan().entries.first().source.startsWith(QStringLiteral("FRONT/46")));
     QCOMPARE(notices, QStringList());
     SetDialogAnswerer({});
+}
+
+void TestQueueWindow::undoOfARow()
+{
+    // Two units renamed one after the other: the first is undone from its row, from the journal
+    // kept under its name; the second stays renamed.
+    WorkingFolder work;
+    work.addScans(3, 2000, QStringLiteral("FRONT/45"));
+    work.addScans(4, 2000, QStringLiteral("FRONT/46"));
+    QFile table(QStringLiteral("units.csv"));
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("Дело;Фонд;Опись\r\n45;7;1\r\n46;7;1\r\n");
+    table.close();
+    TForm1 form;
+    QueueWindow* queue = form.queueWindow();
+    QVERIFY(queue->openTable(QStringLiteral("units.csv"), form.jobFields()));
+    QTRY_VERIFY(!queue->busy());
+    for (int line : {0, 1}) {
+        const JobFields fields = queue->unitFields(line);
+        const RenameResult result = RenamePlan(Prepare(fields).plan, BuildNameStem(fields), true, [] { return false; });
+        QCOMPARE(result.kind, RenameResult::Succeeded);
+    }
+    QStringList questions;
+    SetDialogAnswerer([&questions](QDialog& dialog) {
+        questions.append(dialog.findChild<QLabel*>(QStringLiteral("message"))->text());
+        return int(ResultYes);
+    });
+    auto* view = queue->findChild<QTableView*>(QStringLiteral("units"));
+    view->setCurrentIndex(queue->model()->index(0, 0));
+    queue->findChild<QPushButton*>(QStringLiteral("undoUnit"))->click();
+    QTRY_VERIFY(!queue->busy());
+    SetDialogAnswerer({});
+    QCOMPARE(questions.size(), 2); // the question, then the outcome
+    QVERIFY2(questions.last().startsWith(QStringLiteral("Переименование отменено (файлов: 3)")), qPrintable(questions.last()));
+    QCOMPARE(QDir(QStringLiteral("FRONT/45")).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(QStringLiteral("FRONT/46")).entryList(QDir::Files).size(), 0);
+    QCOMPARE(queue->model()->index(0, 6).data().toString(), QStringLiteral("готово"));
 }
 
 QTEST_MAIN(TestQueueWindow)
