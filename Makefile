@@ -20,7 +20,7 @@ PACKAGES = cmake make g++ pkg-config \
            qtbase5-dev qtbase5-dev-tools \
            qt6-translations-l10n qttranslations5-l10n \
            qt6-image-formats-plugins qt5-image-formats-plugins \
-           libbenchmark-dev libssl-dev \
+           libbenchmark-dev libssl-dev zlib1g-dev \
            clang libclang-rt-14-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils strace
@@ -90,6 +90,7 @@ test: test-qt6 test-qt5 test-asan test-fuzz
 # in one run (ratios with their spread); then the benchmarks of the parts.
 bench: build
 	python3 bench/disk_rows.py $(BUILD)/bin
+	python3 bench/queue_rows.py $(BUILD)/bin
 	$(BUILD)/bin/bench_prepare
 	$(BUILD)/bin/bench_rename
 	xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py $(BUILD)/bin
@@ -104,9 +105,10 @@ clean:
 # the Windows zip (build-win/package/foliant-*-win64.zip): MinGW-w64 against a static Qt 5.15 from
 # QT_MINGW, whose tests `make test-windows` runs under Wine. CI has that Qt in ../shared; elsewhere
 # `make qt5-mingw` builds it once (about half an hour) into the user's cache folder.
-# (fonts-wine: Wine's own faces, Tahoma for the dialogs, as Windows has them.)
+# (fonts-wine: Wine's own faces, Tahoma for the dialogs, as Windows has them; libz-mingw-w64-dev:
+# zlib for the spreadsheets of the queue.)
 PACKAGES += file dpkg-dev fakeroot lintian desktop-file-utils qt6-translations-l10n \
-            g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 \
+            g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine64 libz-mingw-w64-dev \
             qttranslations5-l10n zip unzip fonts-wine
 BUILD_WIN ?= build-win
 QT_MINGW_CACHE = $(or $(FOLIANT_QT_MINGW),$(or $(XDG_CACHE_HOME),$(HOME)/.cache)/foliant/qt5-mingw64)

@@ -2,12 +2,14 @@
 
 #include "fileops.h"
 #include "journal.h"
+#include "journalarchive.h"
 #include "resume.h"
 #include "unitpaths.h"
 #include "plan/plan.h"
 #include "plan/prepare.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QString NotPreparedMessage()
@@ -80,7 +82,18 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
     // A plan without a plan line moves nothing and leaves nothing to finish or undo.
     const QString journalPath = options.journal && !plan.entries.isEmpty() ? JournalFileName() : QString();
     QString error;
+    // The last run's finished journal is kept under its unit's name: that unit stays undoable.
+    QString kept;
+    if (!journalPath.isEmpty() && !KeepFinishedJournal(&kept, &error)) {
+        RenameResult result;
+        result.kind = RenameResult::JournalError;
+        result.journalError = JournalNotWrittenMessage(kept, error);
+        return result;
+    }
     if (!journalPath.isEmpty() && !WriteJournal(journalPath, journal, &error)) {
+        if (!kept.isEmpty())
+            QFile::remove(kept); // foliant-journal.txt still holds that run
+
         RenameResult result;
         result.kind = RenameResult::JournalError;
         result.journalError = JournalNotWrittenMessage(journalPath, error);

@@ -2,13 +2,17 @@
 //
 //   foliant-cli prepare [NAME=VALUE ...]          prints the plan view's lines
 //   foliant-cli rename [--yes] [--force] [NAME=VALUE ...]   prepares, then carries the plan out
-//   foliant-cli resume [--yes] | undo [--yes]      finishes or undoes the journaled Rename
+//   foliant-cli queue TABLE [--rename] [--yes] [--force] [--report FILE] [NAME=VALUE ...]
+//                                                  the units of a table: listed, or each renamed
+//   foliant-cli resume [--yes] | undo [--yes] [STEM]   finishes or undoes the journaled Rename
 //   foliant-cli verify FOLDER                      checks a unit folder against its manifest
 //
 // prepare and rename print the warnings of the checks before Rename to standard error; rename
 // refuses to go on with warnings unless --force is given.
 
 #include "apply/filenames.h"
+#include "apply/journalarchive.h"
+#include "apply/unitpaths.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/renameplan.h"
@@ -16,6 +20,8 @@
 #include "apply/undo.h"
 #include "apply/worklock.h"
 #include "cli/terminal.h"
+#include "queue/unitstate.h"
+#include "queue/unittable.h"
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"
 #include "plan/findings.h"
@@ -32,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
 #include <functional>
@@ -90,10 +97,19 @@ QString helpText()
         "  foliant-cli resume [--yes]\n"
         "      Завершает прерванное или неудачное переименование в точности по журналу:\n"
         "      оставшиеся строки, затем лист-заверитель и манифест.\n"
-        "  foliant-cli undo [--yes]\n"
+        "  foliant-cli undo [--yes] [ДЕЛО]\n"
         "      Отменяет последнее переименование рабочей папки (завершённое или нет):\n"
         "      сканы возвращаются на прежние места, копии удаляются, если совпадают\n"
         "      с исходными файлами, лист-заверитель и манифест удаляются.\n"
+        "      С именем дела (например, АРХ_Д_12_3_45) — последнее переименование этого дела:\n"
+        "      его журнал хранится в рабочей папке как foliant-journal-ДЕЛО.txt.\n"
+        "  foliant-cli queue ТАБЛИЦА [--rename] [--yes] [--force] [--report ФАЙЛ] [ИМЯ=ЗНАЧЕНИЕ ...]\n"
+        "      Дела описи из таблицы (CSV, .xlsx, .ods; одна строка — одно дело). Без --rename\n"
+        "      печатает по строке на дело: строку таблицы, дело, сканы, листы, предупреждения\n"
+        "      или почему его нельзя переименовать; ничего не меняет. С --rename переименовывает\n"
+        "      дела по порядку таблицы, каждое в точности как rename; дело, которое нельзя\n"
+        "      переименовать, пропускается с номером строки и причиной (код 1).\n"
+        "      --report ФАЙЛ — отчёт за день в CSV (UTF-8, «;»).\n"
         "  foliant-cli verify ПАПКА\n"
         "      Проверяет папку дела по её манифесту SHA-256 и называет каждый\n"
         "      недостающий, изменённый и лишний файл.\n"
@@ -459,20 +475,13 @@ QString noTerminal()
     return QStringLiteral("нет терминала, чтобы спросить подтверждение: добавьте ключ --yes");
 }
 
-int runRename(QStringList args)
+// One unit exactly as `rename` does it, the working folder already locked: the checks, the
+// question unless `yes`, the run. *plan is the plan that was carried out (or refused).
+int renameFields(const JobFields& fields, bool yes, bool force, Plan& plan)
 {
-    const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
-    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
-    JobFields fields;
     int code = ExitOk;
-    if (!commandFields(args, fields, &code))
+    if (!noUnfinishedJournal(force, &code))
         return code;
-    if (!yes && !StdinIsTerminal())
-        return usage(noTerminal());
-    WorkLock lock;
-    if (!lockWorkingFolder(lock, &code) || !noUnfinishedJournal(force, &code))
-        return code;
-    Plan plan;
     if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
         return code;
     reportLeftOut(plan);
@@ -499,6 +508,136 @@ int runRename(QStringList args)
     const RenameResult result = RenamePlan(plan, BuildNameStem(fields), fields.lzok,
                                            [&fields] { return fields.withcopy; }, {}, options);
     return reportRename(result, plan.certificate);
+}
+
+int runRename(QStringList args)
+{
+    const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
+    JobFields fields;
+    int code = ExitOk;
+    if (!commandFields(args, fields, &code))
+        return code;
+    if (!yes && !StdinIsTerminal())
+        return usage(noTerminal());
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code))
+        return code;
+    Plan plan;
+    return renameFields(fields, yes, force, plan);
+}
+
+// One line of the queue's listing: the row, the unit, its scans, sheets and warnings, or why it
+// cannot be renamed.
+QString queueLine(const UnitState& state)
+{
+    QStringList parts{QStringLiteral("Строка %1").arg(state.row)};
+    if (state.kind == UnitState::Heading)
+        return parts.first() + QStringLiteral(": ") + state.problem;
+    if (state.kind == UnitState::Faulty)
+        return state.problem;
+    parts.append(state.stem);
+    if (state.kind == UnitState::Failed || state.kind == UnitState::NoScans || state.kind == UnitState::Unfinished
+        || state.kind == UnitState::Renamed) {
+        parts.append(UnitStateText(state));
+        return parts.join(QStringLiteral(" · "));
+    }
+    parts.append(QStringLiteral("сканов: %1").arg(state.scans));
+    if (!state.firstSheet.isEmpty())
+        parts.append(QStringLiteral("листы %1–%2").arg(state.firstSheet, state.lastSheet));
+    parts.append(state.warnings ? QStringLiteral("предупреждений: %1 (%2)").arg(state.warnings).arg(state.firstWarning)
+                                : QStringLiteral("готово"));
+    return parts.join(QStringLiteral(" · "));
+}
+
+int writeReport(const QString& path, const QVector<UnitState>& states)
+{
+    QString error;
+    if (WriteDayReport(path, states, &error))
+        return ExitOk;
+    writeOut(stderr, QStringLiteral("Отчёт «%1» не записан: %2\n").arg(QDir::toNativeSeparators(path), error));
+    return ExitNotice;
+}
+
+int runQueue(QStringList args)
+{
+    const bool rename = args.removeAll(QStringLiteral("--rename")) > 0;
+    const bool yes = args.removeAll(QStringLiteral("--yes")) > 0;
+    const bool force = args.removeAll(QStringLiteral("--force")) > 0;
+    QString reportPath;
+    const int reportAt = int(args.indexOf(QStringLiteral("--report")));
+    if (reportAt >= 0) {
+        if (reportAt + 1 >= args.size())
+            return usage(QStringLiteral("--report ждёт имя файла отчёта"));
+        reportPath = args.at(reportAt + 1);
+        args.removeAt(reportAt + 1);
+        args.removeAt(reportAt);
+    }
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage(QStringLiteral("queue ждёт таблицу дел: foliant-cli queue ТАБЛИЦА [ИМЯ=ЗНАЧЕНИЕ ...]"));
+    const QString tablePath = args.takeFirst();
+    JobFields base;
+    int code = ExitOk;
+    if (!commandFields(args, base, &code))
+        return code;
+    if (rename && !yes && !StdinIsTerminal())
+        return usage(noTerminal());
+    UnitTable table;
+    QString error;
+    if (!ReadUnitTable(tablePath, &table, &error)) {
+        writeOut(stderr, error + QLatin1Char('\n'));
+        return ExitNotice;
+    }
+    CheckUnitFolders(table, table.rows, base);
+    const auto look = [&table, &base](const UnitRow& row) { return LookAtUnit(row, UnitFields(table, row, base)); };
+
+    QVector<UnitState> states;
+    if (!rename) {
+        // The units are looked at in parallel, their lines written in the table's order as they come.
+        QFuture<UnitState> future = QtConcurrent::mapped(table.rows, std::function<UnitState(const UnitRow&)>(look));
+        for (int i = 0; i < table.rows.size(); ++i) {
+            const UnitState state = future.resultAt(i);
+            writeOut(stdout, queueLine(state) + QLatin1Char('\n'));
+            if (!reportPath.isEmpty())
+                states.append(state);
+        }
+        return reportPath.isEmpty() ? ExitOk : writeReport(reportPath, states);
+    }
+
+    WorkLock lock;
+    if (!lockWorkingFolder(lock, &code))
+        return code;
+    bool anyFailed = false;
+    for (const UnitRow& row : table.rows) {
+        if (row.kind == UnitRow::Heading)
+            continue;
+        if (row.kind == UnitRow::Faulty) {
+            writeOut(stderr, row.problem + QLatin1Char('\n'));
+            anyFailed = true;
+            if (!reportPath.isEmpty())
+                states.append(LookAtUnit(row, UnitFields(table, row, base)));
+            continue;
+        }
+        const JobFields fields = UnitFields(table, row, base);
+        writeOut(stdout, QStringLiteral("Строка %1: дело %2\n").arg(row.row).arg(BuildNameStem(fields)));
+        Plan plan;
+        const int unitCode = renameFields(fields, yes, force, plan);
+        if (unitCode != ExitOk) {
+            writeOut(stderr, QStringLiteral("Строка %1: дело %2 не переименовано.\n").arg(row.row).arg(BuildNameStem(fields)));
+            anyFailed = true;
+        }
+        if (!reportPath.isEmpty()) {
+            UnitState state = LookAtUnit(row, fields);
+            const PlanSheets sheets = SheetsOfPlan(plan);
+            state.firstSheet = sheets.first;
+            state.lastSheet = sheets.last;
+            if (unitCode == ExitOk)
+                state.warnings = int(CheckPlan(plan, fields).size());
+            states.append(state);
+        }
+    }
+    const int reportCode = reportPath.isEmpty() ? ExitOk : writeReport(reportPath, states);
+    return anyFailed ? ExitNotice : reportCode;
 }
 
 // Takes --yes; anything else is a usage error. Asks on a terminal.
@@ -543,25 +682,53 @@ int runResume(const QStringList& args)
     return reportRename(FinishRename(JournalFileName()), journal.certificate);
 }
 
-int runUndo(const QStringList& args)
+// undo: the last run of the working folder; undo STEM: the last run of that unit, from the
+// current journal or the one kept under the unit's name.
+int runUndo(QStringList args)
 {
     int code = ExitOk;
+    QString stem;
+    for (int i = 0; i < args.size(); ++i) {
+        if (!args.at(i).startsWith(QLatin1String("--"))) {
+            stem = args.takeAt(i);
+            break;
+        }
+    }
     WorkLock lock;
     if (!lockWorkingFolder(lock, &code))
         return code;
-    if (!QFileInfo::exists(JournalFileName())) {
+    QString path = JournalFileName();
+    if (!stem.isNull()) {
+        QString problem;
+        path = JournalOfUnit(stem, &problem);
+        if (!problem.isEmpty())
+            return usage(problem);
+        if (path.isEmpty()) {
+            writeOut(stderr, QStringLiteral("Отменять нечего: в рабочей папке нет журнала переименования дела «%1»"
+                                            " (%2 или %3).\n")
+                                 .arg(stem, JournalFileName(), KeptJournalPath(stem)));
+            return ExitNotice;
+        }
+    }
+    if (!QFileInfo::exists(path)) {
         writeOut(stderr, NothingToUndoMessage() + QLatin1Char('\n'));
         return ExitNotice;
     }
     Journal journal;
     QString error;
-    if (!ReadJournal(JournalFileName(), &journal, &error)) {
-        writeOut(stderr, JournalNotReadMessage(JournalFileName(), error) + QLatin1Char('\n'));
+    if (!ReadJournal(path, &journal, &error)) {
+        writeOut(stderr, JournalNotReadMessage(path, error) + QLatin1Char('\n'));
+        return ExitNotice;
+    }
+    if (!stem.isNull() && !SamePathText(journal.stem, stem)) {
+        // A kept journal renamed by hand: it is not that unit's.
+        writeOut(stderr, JournalNotReadMessage(path, QStringLiteral("журнал дела «%1», а не «%2»").arg(journal.stem, stem))
+                             + QLatin1Char('\n'));
         return ExitNotice;
     }
     if (!confirmJournalCommand(args, UndoQuestion(journal), &code))
         return code;
-    const UndoResult result = UndoRename(JournalFileName());
+    const UndoResult result = UndoRename(path);
     writeOut(result.ok() ? stdout : stderr, UndoOutcomeMessage(result) + QLatin1Char('\n'));
     return result.ok() ? ExitOk : ExitNotice;
 }
@@ -585,7 +752,7 @@ int main(int argc, char* argv[])
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
-        return usage(QStringLiteral("не задана команда (prepare, rename, resume, undo или verify)"));
+        return usage(QStringLiteral("не задана команда (prepare, rename, queue, resume, undo или verify)"));
     const QString command = args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         writeOut(stdout, helpText());
@@ -601,5 +768,7 @@ int main(int argc, char* argv[])
         return runUndo(args);
     if (command == QLatin1String("verify"))
         return runVerify(args);
+    if (command == QLatin1String("queue"))
+        return runQueue(args);
     return usage(QStringLiteral("неизвестная команда «%1»").arg(command));
 }

@@ -11,6 +11,8 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 # No DLL of the compiler's run time: the programs start on a bare Windows.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# zlib (Debian's libz-mingw-w64-dev) linked statically too: libz.a, not the import library of its DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 if(NOT FOLIANT_QT_MINGW)
   if(DEFINED ENV{FOLIANT_QT_MINGW})

@@ -103,6 +103,7 @@ TForm1::TForm1(QWidget* parent)
     m_undoAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_undoAction);
     connect(m_undoAction, &QAction::triggered, this, &TForm1::undoLastRename);
+    setUpQueue();
     ui->Table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->Table, &QWidget::customContextMenuRequested, this, &TForm1::showPlanMenu);
     // A Rename left unfinished in this working folder is offered as soon as the window runs.
@@ -262,6 +263,7 @@ void TForm1::placeAnchoredControls()
         {ui->Label11, Centre, Centre, Near, Near},
         {ui->oborotlist, Centre, Far, Near, Near},
         {ui->clean, Far, Far, Near, Near},
+        {ui->queue, Far, Far, Near, Near},
         {ui->help, Far, Far, Near, Near},
         {ui->showhlp, Far, Far, Near, Near},
         {ui->selectFront, Far, Far, Near, Near},

@@ -17,6 +17,7 @@
 #include <memory>
 
 class PlanReview;
+class QueueWindow;
 class FileJob;
 class WorkLock;
 class QAction;
@@ -64,6 +65,12 @@ public:
     // "Отменить последнее переименование" (context menu of the plan view, Ctrl+Z).
     QAction* undoAction() const { return m_undoAction; }
 
+    // The queue of a day (formqueue.cpp): its window, made at the first call; showQueue opens
+    // `table`, or the last table, or asks for one; loadUnit takes a unit's fields and prepares it.
+    QueueWindow* queueWindow();
+    void showQueue(const QString& table = QString());
+    void loadUnit(const JobFields& fields);
+
 public slots:
     void creatorClick();
     void renamerClick();
@@ -88,6 +95,8 @@ private:
     void setUpControls();
     void setButtonPictures();
     void setUpKeyboardAndDrops(); // formaccess.cpp
+    void setUpQueue();            // formqueue.cpp
+    QPointer<QueueWindow> m_queue;
     QString m_frontToolTip;
     void rememberDesignGeometry();
     void placeAnchoredControls();

@@ -54,6 +54,16 @@ QString ReasonsOf(const Findings& findings, int entry);
 // Every finding as one line of text for the operator (line findings start with the file).
 QStringList FindingLines(const Findings& findings);
 
+// The sheets a plan covers: its first and last sheet (the certifying sheet's scan aside), whether
+// it has that scan, and the scans' total size.
+struct PlanSheets {
+    QString first;
+    QString last;
+    bool certificateScan = false;
+    qint64 bytes = 0;
+};
+PlanSheets SheetsOfPlan(const Plan& plan);
+
 // The one-line summary under the plan: scans (and how many the unit needs, when that is known
 // and differs: expected >= 0), total size, first and last sheet, the number of warnings and
 // the absolute output folder (last, so that a long one can give way).

@@ -55,23 +55,30 @@ QString SizeText(qint64 bytes)
     return QLocale(QLocale::Russian).toString(value, 'f', 1) + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
 }
 
-QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings, int expected)
+PlanSheets SheetsOfPlan(const Plan& plan)
 {
-    qint64 total = 0;
-    QString firstSheet, lastSheet;
-    bool certificateScan = false;
+    PlanSheets sheets;
     for (const PlanEntry& entry : plan.entries) {
-        total += qMax<qint64>(0, entry.size);
+        sheets.bytes += qMax<qint64>(0, entry.size);
         if (entry.sheet == QStringLiteral("лз")) {
-            certificateScan = true;
+            sheets.certificateScan = true;
             continue;
         }
         if (entry.sheet.isEmpty())
             continue;
-        if (firstSheet.isEmpty())
-            firstSheet = entry.sheet;
-        lastSheet = entry.sheet;
+        if (sheets.first.isEmpty())
+            sheets.first = entry.sheet;
+        sheets.last = entry.sheet;
     }
+    return sheets;
+}
+
+QString PlanSummary(const Plan& plan, const QString& outputFolder, int warnings, int expected)
+{
+    const PlanSheets range = SheetsOfPlan(plan);
+    const qint64 total = range.bytes;
+    const QString firstSheet = range.first, lastSheet = range.last;
+    const bool certificateScan = range.certificateScan;
     QString sheets;
     if (!firstSheet.isEmpty())
         sheets = QStringLiteral("листы %1–%2").arg(firstSheet, lastSheet);

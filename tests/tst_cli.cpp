@@ -2,6 +2,7 @@
 
 #include "plan/certifying.h"
 #include "planfixture.h"
+#include "tablefixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -66,6 +67,12 @@ private slots:
     void nothingHangs();
     void listingErrorOfTheSystem_data();
     void listingErrorOfTheSystem();
+    void queueRenamesAsOneByOne_data();
+    void queueRenamesAsOneByOne();
+    void queueWrongTableRenamesNothing_data();
+    void queueWrongTableRenamesNothing();
+    void queueFailedRowsLeaveOthersDone();
+    void undoUnitOfQueue();
 };
 
 void TestCli::prepareWorkedExample()
@@ -441,4 +448,172 @@ void TestCli::listingErrorOfTheSystem()
     QCOMPARE(textLines(p.readAllStandardOutput()), QString());
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), count);
     QVERIFY(!QFileInfo::exists(QStringLiteral("foliant-journal.txt")));
+}
+
+// Every file under the working folder but the program's own (journals, lock) and the table, with
+// its bytes: what a run leaves on the disk.
+static QMap<QString, QByteArray> filesOnDisk()
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(QStringLiteral("."), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next().mid(2);
+        if (path.startsWith(QLatin1String("foliant-")) || path.startsWith(QLatin1String("foliant.")) || path.startsWith(QLatin1String("units.")))
+            continue;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(path, file.readAll());
+    }
+    return files;
+}
+
+// Three units of one inventory, their scans in FRONT/<Дело>.
+static const TableRows dayTable{
+    {QStringLiteral("№ п/п"), QStringLiteral("Фонд"), QStringLiteral("Опись"), QStringLiteral("Дело"), QStringLiteral("Заголовок"),
+     QStringLiteral("Лист"), QStringLiteral("Пропущенные"), QStringLiteral("Литерные"), QStringLiteral("Оборотные")},
+    {"1", "12", "3", "45", QStringLiteral("Переписка"), "1", "5", "3 3", "7"},
+    {"2", "12", "3", "46", QStringLiteral("Приказы"), "1", "", "", "2, 4-5"},
+    {"3", "12", "3", "47", QStringLiteral("Отчёт"), "0", "", "", ""}};
+static const QStringList dayBase{"prefix=АРХ", "addzero=1"};
+
+static void addDayScans(const WorkingFolder& work)
+{
+    work.addScans(10, 2000, QStringLiteral("FRONT/45"));
+    work.addScans(6, 2100, QStringLiteral("FRONT/46"));
+    work.addScans(3, 2200, QStringLiteral("FRONT/47"));
+}
+
+void TestCli::queueRenamesAsOneByOne_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"csv", "csv-1251", "xlsx", "ods"})
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+void TestCli::queueRenamesAsOneByOne()
+{
+    QFETCH(QString, format);
+    // By hand, one unit after another, with the fields of each row.
+    QMap<QString, QByteArray> byHand;
+    {
+        WorkingFolder work;
+        addDayScans(work);
+        const QList<QStringList> units{
+            {"fond=12", "Opic=3", "delo=45", "list=1", "passlist=5", "literalist=3 3", "oborotlist=7", "front=FRONT/45"},
+            {"fond=12", "Opic=3", "delo=46", "list=1", "passlist=", "literalist=", "oborotlist=2, 4-5", "front=FRONT/46"},
+            {"fond=12", "Opic=3", "delo=47", "list=0", "passlist=", "literalist=", "oborotlist=", "front=FRONT/47"}};
+        for (const QStringList& unit : units) {
+            const Run r = cli(QStringList{"rename", "--yes", "--force"} + dayBase + unit);
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        }
+        byHand = filesOnDisk();
+    }
+    WorkingFolder work;
+    addDayScans(work);
+    const QString table = "units." + TableExtension(format);
+    writeFile(table, TableOf(dayTable, format));
+    const Run listing = cli(QStringList{"queue", table} + dayBase);
+    QCOMPARE(listing.exitCode, 0);
+    QVERIFY2(listing.out.startsWith(QStringLiteral("Строка 2 · АРХ_Д_12_3_45 · сканов: 10 · листы 1–7 · готово\n")),
+             qPrintable(listing.out));
+    QCOMPARE(listing.out.count('\n'), 3);
+    const Run r = cli(QStringList{"queue", table, "--rename", "--yes", "--force"} + dayBase);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QMap<QString, QByteArray> queued = filesOnDisk();
+    QCOMPARE(queued.keys(), byHand.keys());
+    QVERIFY(queued == byHand);
+    QVERIFY(QFileInfo::exists(QStringLiteral("АРХ_Д_12_3_46/АРХ_Д_12_3_46_элз.TXT")));
+    QCOMPARE(QDir(QStringLiteral("FRONT/45")).entryList(QDir::Files), QStringList());
+}
+
+void TestCli::queueWrongTableRenamesNothing_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("no Дело column") << QByteArray("Фонд;Заголовок\n12;x\n") << "нет столбца «Дело» или «№ п/п»";
+    QTest::newRow("old .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << "Сохраните её";
+}
+
+void TestCli::queueWrongTableRenamesNothing()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QString, err);
+    WorkingFolder work;
+    addDayScans(work);
+    const QMap<QString, QByteArray> before = filesOnDisk();
+    writeFile(QStringLiteral("units.csv"), table);
+    const Run r = cli(QStringList{"queue", "units.csv", "--rename", "--yes", "--force"} + dayBase);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QVERIFY(filesOnDisk() == before);
+}
+
+void TestCli::queueFailedRowsLeaveOthersDone()
+{
+    WorkingFolder work;
+    work.addScans(3, 2000, QStringLiteral("FRONT/45"));
+    work.addScans(3, 2000, QStringLiteral("FRONT/46"));
+    work.addScans(3, 2000, QStringLiteral("FRONT/48"));
+    QVERIFY(QFile::remove("FRONT/48/IMG_2.JPG"));
+    QVERIFY(QFile::copy("FRONT/48/IMG_1.JPG", "FRONT/48/IMG_2.JPG")); // a warning: a scan taken twice
+    work.addScans(3, 2000, QStringLiteral("FRONT/49"));
+    // 46: a list that is none; 47: no scans; 48: warnings, no --force.
+    writeFile(QStringLiteral("units.csv"), "Дело;Фонд;Литерные\r\n45;1;\r\n46;1;5а-\r\n47;1;\r\n48;1;\r\n49;1;\r\n");
+    const Run r = cli({"queue", "units.csv", "--rename", "--yes", "--report", "day.csv", "fond=9", "Opic=3", "isPrefix=0"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Строка 3, столбец C «Литерные»: «5а-»")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Строка 4: дело Д_1_3_47 не переименовано.")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Строка 5: дело Д_1_3_48 не переименовано.")), qPrintable(r.err));
+    for (const char* done : {"Д_1_3_45", "Д_1_3_49"})
+        QCOMPARE(QDir(QString::fromUtf8(done)).entryList(QDir::Files).size(), 4); // three scans and the sheet
+    for (const char* left : {"FRONT/46", "FRONT/48"})
+        QCOMPARE(QDir(QString::fromUtf8(left)).entryList(QDir::Files).size(), 3);
+
+    // The day's report: UTF-8 with a byte-order mark, ";", a row a unit with its state.
+    QFile report(QStringLiteral("day.csv"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray bytes = report.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFСтрока;Фонд;Опись;Дело;Заголовок;Сканов;"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    QStringList states;
+    for (const QString& line : lines.mid(1))
+        states.append(line.section(';', 0, 3) + ';' + line.section(';', 10, 10).remove('"').section(':', 0, 0));
+    QCOMPARE(states, (QStringList{"2;1;3;45;переименовано", "3;1;3;46;ошибка", "4;1;3;47;нет сканов", "5;1;3;48;предупреждения",
+                                  "6;1;3;49;переименовано"}));
+}
+
+void TestCli::undoUnitOfQueue()
+{
+    WorkingFolder work;
+    addDayScans(work);
+    const QMap<QString, QByteArray> before = filesOnDisk();
+    writeFile(QStringLiteral("units.csv"), TableOf(dayTable, QStringLiteral("csv")));
+    QCOMPARE(cli(QStringList{"queue", "units.csv", "--rename", "--yes", "--force"} + dayBase).exitCode, 0);
+    const QMap<QString, QByteArray> renamed = filesOnDisk();
+
+    // The middle unit, from the journal kept under its name: exactly it comes back.
+    Run r = cli({"undo", "--yes", "АРХ_Д_12_3_46"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QMap<QString, QByteArray> expected = renamed;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("FRONT/46/")))
+            expected.insert(it.key(), it.value());
+    }
+    for (const QString& path : renamed.keys()) {
+        if (path.startsWith(QStringLiteral("АРХ_Д_12_3_46/")))
+            expected.remove(path);
+    }
+    QVERIFY(filesOnDisk() == expected);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("АРХ_Д_12_3_46")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("foliant-journal-АРХ_Д_12_3_46.txt")));
+    r = cli({"undo", "--yes", "АРХ_Д_12_3_46"});
+    QCOMPARE(r.exitCode, 1);
+
+    // undo without a unit is the last run, as ever; a unit name that is a path is refused.
+    QCOMPARE(cli({"undo", "--yes"}).exitCode, 0);
+    QCOMPARE(QDir(QStringLiteral("FRONT/47")).entryList(QDir::Files).size(), 3);
+    QCOMPARE(cli({"undo", "--yes", "../АРХ_Д_12_3_45"}).exitCode, 2);
+    QCOMPARE(cli({"undo", "--yes", "АРХ_Д_12_3_45"}).exitCode, 0);
+    QVERIFY(filesOnDisk() == before);
 }

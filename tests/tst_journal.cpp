@@ -1701,6 +1701,8 @@ void TestJournal::scansOutsideTheWorkingFolder()
     QCOMPARE(snapshot(scans), before);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
+}
+
 // A read of a folder's listing that fails half-way is an error, never the end of the folder: each
 // user refuses, naming the folder and the system's reason, and nothing moves. The folder holds
 // more entries than the listing reads before it fails.
