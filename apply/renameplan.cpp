@@ -60,6 +60,12 @@ QString OutsideWorkingFolderMessage(const QString& source)
         .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(QDir::currentPath()));
 }
 
+RenameResult RenamePlan(const Plan& plan, const std::function<bool()>& withCopy, const RenameProgress& progress,
+                        const RenameOptions& options)
+{
+    return RenamePlan(plan, plan.stem, plan.fields.lzok, withCopy, progress, options);
+}
+
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress,
                         const RenameOptions& options)

@@ -79,3 +79,7 @@ QString ManifestNotWrittenMessage(const QString& path, const QString& error);
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress = {},
                         const RenameOptions& options = {});
+// The same for a plan that Prepare made: its own stem and «ЛЗ» (Plan::stem, Plan::fields), so
+// that the names, the folder and the certifying sheet are those of one set of fields.
+RenameResult RenamePlan(const Plan& plan, const std::function<bool()>& withCopy, const RenameProgress& progress = {},
+                        const RenameOptions& options = {});

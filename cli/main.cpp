@@ -486,8 +486,7 @@ int runRename(QStringList args)
 
     RenameOptions options;
     options.withSha = fields.withsha;
-    const RenameResult result = RenamePlan(plan, BuildNameStem(fields), fields.lzok,
-                                           [&fields] { return fields.withcopy; }, {}, options);
+    const RenameResult result = RenamePlan(plan, [&fields] { return fields.withcopy; }, {}, options);
     return reportRename(result, plan.certificate);
 }
 

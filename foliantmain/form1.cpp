@@ -70,8 +70,10 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
     connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged);
     setUpKeyboardAndDrops();
-    m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, &m_plan,
-                              [this] { return jobFields(); });
+    m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, ui->findings,
+                              ui->findingsList, &m_plan, [this] { return jobFields(); });
+    watchJobFields();
+    connect(this, &TForm1::jobFieldsChanged, m_review, &PlanReview::fieldsChanged);
 
     m_fileJob = new FileJob(this, ui->ProgressBar1);
     connect(m_fileJob, &FileJob::started, this, [this] { setJobRunning(true); });
@@ -98,8 +100,9 @@ TForm1::TForm1(QWidget* parent)
     m_stopAction->setEnabled(false);
     addAction(m_stopAction);
     connect(m_stopAction, &QAction::triggered, ui->stop, &QPushButton::click);
-    m_undoAction = new QAction(QStringLiteral("Отменить последнее переименование"), this);
-    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    // Undoing a Rename is a command of its own, never the Ctrl+Z of an order edit in the plan.
+    m_undoAction = new QAction(UndoRenameCommand(), this);
+    m_undoAction->setShortcut(UndoRenameKey());
     m_undoAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_undoAction);
     connect(m_undoAction, &QAction::triggered, this, &TForm1::undoLastRename);
@@ -343,6 +346,22 @@ JobFields TForm1::jobFields() const
     return f;
 }
 
+void TForm1::watchJobFields()
+{
+    // The same controls as jobFields() reads (the order excepted: its edits plan anew at once).
+    const auto changed = [this] { emit jobFieldsChanged(jobFields()); };
+    for (QLineEdit* edit : {ui->prefix, ui->viddoc, ui->fond, ui->Opic, ui->delo, ui->list, ui->ext, ui->front,
+                            ui->lastlist})
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    for (QComboBox* box : {ui->vidnum, ui->razvorot, ui->rezhim})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+    for (QCheckBox* box : {ui->isPrefix, ui->isViddoc, ui->isFond, ui->isOpic, ui->isDelo, ui->isRezhim, ui->lzok,
+                           ui->addzero, ui->withcopy, ui->withsha})
+        connect(box, &QCheckBox::toggled, this, changed);
+    for (ListEditor* editor : {ui->passlist, ui->literalist, ui->oborotlist})
+        connect(editor, &QPlainTextEdit::textChanged, this, changed);
+}
+
 void TForm1::outlistKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift)
 {
     Q_UNUSED(sender);
@@ -393,26 +412,35 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::creatorClick()
 {
+    prepareAnew();
+}
+
+bool TForm1::prepareAnew()
+{
     // An interrupted Rename is finished or undone first, never numbered anew.
     if (!settleUnfinishedJournal())
-        return;
+        return false;
     const JobFields fields = jobFields();
     const PrepareResult result = Prepare(fields);
     // Files of this unit already in its output folder: the new plan would number into them.
-    const QString stem = BuildNameStem(fields);
-    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(stem) : 0;
+    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(result.plan.stem) : 0;
     if (taken > 0
-        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
+        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(result.plan.stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
-        return;
+        return false;
     showPrepared(result);
+    return result.kind == PrepareResult::Done && !m_plan.isEmpty();
 }
 
 void TForm1::showPrepared(const PrepareResult& result)
 {
     ui->Table->showPlan(result.plan);
     m_plan = result.plan;
+    // The view names every scan in a set order it follows: that order makes this very plan.
+    const PlanOrder shown = ui->Table->order();
+    m_plan.fields.order = shown.numbered;
+    m_plan.fields.leftout = shown.leftOut;
     m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
@@ -439,12 +467,6 @@ void TForm1::renamerClick()
             ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
     }
-    const JobFields fields = jobFields();
-    const QString stem = BuildNameStem(fields);
-    const bool lzok = fields.lzok;
-    const bool copy = fields.withcopy;
-    RenameOptions options;
-    options.withSha = fields.withsha;
     // A scan never gets a name from a plan that no longer matches the folder: when scans were
     // added, removed or written since Prepare, nothing is renamed and the plan is made again.
     // Otherwise what Prepare checked still holds and the scans are not read again.
@@ -458,15 +480,27 @@ void TForm1::renamerClick()
     };
     if (scansChanged())
         return;
+    // Nor from fields other than those of the moment: a field changed since Prepare has the plan
+    // made again, shown, and asked about.
+    const bool replanned = m_review->stale();
+    if (replanned && !prepareAnew())
+        return;
+
+    // Everything Rename does comes from the plan; copying and the manifest are its own options.
+    const JobFields fields = jobFields();
+    const bool copy = fields.withcopy;
+    RenameOptions options;
+    options.withSha = fields.withsha;
 
     // One question that says what is about to happen, warnings included.
     RenameWhat what;
+    what.replanned = replanned;
     what.scans = int(m_plan.entries.size());
     what.copy = copy;
     what.withSha = options.withSha;
-    what.certificate = lzok;
-    what.source = fields.front;
-    what.folder = QDir::current().absoluteFilePath(OutputFolder(stem));
+    what.certificate = m_plan.fields.lzok;
+    what.source = m_plan.fields.front;
+    what.folder = QDir::current().absoluteFilePath(OutputFolder(m_plan.stem));
     what.warnings = m_review->warningLines(&what.warningCount);
     if (AskYesNo(DialogCaption(), RenameQuestionText(what), DialogKind::Confirmation, DialogButtons::YesNo,
                  what.warningCount > 0 ? 600 : 520)
@@ -483,10 +517,10 @@ void TForm1::renamerClick()
         return;
     m_fileJob->start<RenameResult>(
         scans,
-        [plan, stem, lzok, copy, options](const RenameProgress& progress) {
-            return RenamePlan(plan, stem, lzok, [copy] { return copy; }, progress, options);
+        [plan, copy, options](const RenameProgress& progress) {
+            return RenamePlan(plan, [copy] { return copy; }, progress, options);
         },
-        [this, scans, copy, stem](const RenameResult& result) {
+        [this, scans, copy, stem = plan.stem](const RenameResult& result) {
             showRenameOutcome(result, m_plan.certificate, scans, copy, stem);
         });
 }
@@ -615,10 +649,10 @@ void TForm1::offerUnfinishedRun(const QString& preface)
     QStringList buttons;
     if (preface.isEmpty()) {
         question = UnfinishedRunQuestion(journal, done);
-        buttons << QStringLiteral("Завершить переименование") << QStringLiteral("Вернуть сканы") << QStringLiteral("Позже");
+        buttons << QStringLiteral("Завершить переименование") << UndoRenameCommand() << QStringLiteral("Позже");
     } else {
         question = preface;
-        buttons << QStringLiteral("Завершить") << QStringLiteral("Отменить переименование") << QStringLiteral("Позже");
+        buttons << QStringLiteral("Завершить") << UndoRenameCommand() << QStringLiteral("Позже");
     }
     // The safe answer is the default: nothing happens until the operator says so.
     const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation, buttons, 2);

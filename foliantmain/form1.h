@@ -61,7 +61,7 @@ public:
     FileJob* fileJob() const { return m_fileJob; }
     // What the window shows of the checks: the summary, the findings list, the preview.
     PlanReview* planReview() const { return m_review; }
-    // "Отменить последнее переименование" (context menu of the plan view, Ctrl+Z).
+    // «Отменить переименование»: undoes the last Rename (context menu of the plan view, its own key).
     QAction* undoAction() const { return m_undoAction; }
 
 public slots:
@@ -77,6 +77,10 @@ public slots:
     // Offers to finish or undo an unfinished Rename found in the working folder (at start and
     // before Prepare and Rename). Returns true when there was none, so the caller may go on.
     bool settleUnfinishedJournal();
+
+signals:
+    // A control that jobFields() reads changed its value; `fields` are the values now.
+    void jobFieldsChanged(const JobFields& fields);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +121,10 @@ private:
     // The operator changed the order of the scans in the plan view: plan anew at once.
     void planOrderChanged();
     void showPrepared(const PrepareResult& result);
+    // Prepare as the button does; true when a plan is shown afterwards.
+    bool prepareAnew();
+    // Emits jobFieldsChanged() for every change of a control that jobFields() reads.
+    void watchJobFields();
     FileJob* m_fileJob = nullptr;
     std::unique_ptr<WorkLock> m_jobLock; // held while a file job of this window runs
     bool lockForJob();

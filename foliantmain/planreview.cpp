@@ -2,6 +2,7 @@
 
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/jobtexts.h"
 #include "foliantmain/plantable.h"
 #include "foliantmain/scanpreview.h"
 #include "plan/plan.h"
@@ -38,12 +39,11 @@ constexpr int kEntryRole = Qt::UserRole + 1; // the plan entry of a finding, -1 
 } // namespace
 
 PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QCheckBox* preview,
-                       ScanPreview* panel, const Plan* plan, std::function<JobFields()> fields)
+                       ScanPreview* panel, QCheckBox* findingsSwitch, QListWidget* findingsList,
+                       const Plan* plan, std::function<JobFields()> fields)
     : QObject(window), m_window(window), m_table(table), m_summary(summary), m_preview(preview),
-      m_panel(panel), m_plan(plan), m_fields(std::move(fields))
+      m_panel(panel), m_listSwitch(findingsSwitch), m_list(findingsList), m_plan(plan), m_fields(std::move(fields))
 {
-    m_listSwitch = window->findChild<QCheckBox*>(QStringLiteral("findings"));
-    m_list = window->findChild<QListWidget*>(QStringLiteral("findingsList"));
     // The summary row («Предупреждения», «Просмотр») is there from the start: the plan view keeps
     // one height whether or not there is a plan.
     m_panel->hide();
@@ -75,41 +75,20 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
         place(m_area);
         showSelected();
     });
-    // Fields that the warnings and the output folder read are checked again as they are typed.
-    for (const char* name : {"lastlist", "prefix", "viddoc", "fond", "Opic", "delo", "list"}) {
-        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
-            connect(edit, &QLineEdit::textChanged, this, [this] {
-                if (havePlan())
-                    refresh();
-            });
-    }
-    for (const char* name : {"isPrefix", "isViddoc", "isFond", "isOpic", "isDelo"}) {
-        if (auto* box = window->findChild<QCheckBox*>(QLatin1String(name)))
-            connect(box, &QCheckBox::toggled, this, [this] {
-                if (havePlan())
-                    refresh();
-            });
-    }
-    // A new value in a field the plan is made from (the folder, the mask, the numbering, the
-    // lists): the plan shown is the old fields' one, and so is a check of it still running.
-    const auto fieldsOfPlanEdited = [this] {
-        if (havePlan() && m_checking) {
-            dropCheck();
-            refresh();
-        }
-    };
-    for (const char* name : {"front", "ext", "list"}) {
-        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
-            connect(edit, &QLineEdit::textChanged, this, fieldsOfPlanEdited);
-    }
-    for (const char* name : {"vidnum", "razvorot"}) {
-        if (auto* box = window->findChild<QComboBox*>(QLatin1String(name)))
-            connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, fieldsOfPlanEdited);
-    }
-    for (const char* name : {"passlist", "literalist", "oborotlist"}) {
-        if (auto* edit = window->findChild<QPlainTextEdit*>(QLatin1String(name)))
-            connect(edit, &QPlainTextEdit::textChanged, this, fieldsOfPlanEdited);
-    }
+}
+
+void PlanReview::fieldsChanged(const JobFields& fields)
+{
+    if (!havePlan())
+        return;
+    if (m_checking && !MadeFromFields(*m_plan, fields))
+        dropCheck(); // the check of the old fields' plan
+    refresh();
+}
+
+bool PlanReview::stale() const
+{
+    return havePlan() && !MadeFromFields(*m_plan, m_fields());
 }
 
 bool PlanReview::eventFilter(QObject* watched, QEvent* event)
@@ -243,6 +222,8 @@ void PlanReview::refresh()
             marks[finding.entry] = ReasonsOf(m_shown, finding.entry);
     }
     m_table->setLineMarks(marks);
+    m_stale = stale();
+    m_table->setStale(m_stale);
     if (havePlan()) {
         const JobFields fields = m_fields();
         m_folder = QDir::current().absoluteFilePath(OutputFolder(BuildNameStem(fields)));
@@ -255,7 +236,7 @@ void PlanReview::refresh()
         }
         m_summary->setToolTip(unitWarnings.join(QLatin1Char('\n')));
         QPalette palette = m_window->palette();
-        if (!m_shown.isEmpty())
+        if (!m_shown.isEmpty() || m_stale)
             palette.setColor(QPalette::WindowText, WarningColor());
         m_summary->setPalette(palette);
     }
@@ -312,10 +293,12 @@ void PlanReview::findingChosen(QListWidgetItem* item)
 void PlanReview::showSummary()
 {
     const int warnings = int(m_shown.size());
+    // A stale plan is said first, where it is never cut off.
+    const QString stale = m_stale ? StalePlanText() + QStringLiteral(" · ") : QString();
     const QString checking = m_checking ? QStringLiteral(" · проверяю сканы…")
         : m_unchecked ? QStringLiteral(" · сканы не проверены: поля изменены после «Подготовить»")
                       : QString();
-    const QString full = PlanSummary(*m_plan, m_folder, warnings, m_expected) + checking;
+    const QString full = stale + PlanSummary(*m_plan, m_folder, warnings, m_expected) + checking;
     const QFontMetrics metrics(m_summary->font());
     const int room = m_summary->width() - 8;
     if (metrics.horizontalAdvance(full) <= room || !havePlan()) {
@@ -326,7 +309,7 @@ void PlanReview::showSummary()
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(m_folder));
     const int rest = metrics.horizontalAdvance(full) - metrics.horizontalAdvance(native);
     const QString shortFolder = metrics.elidedText(native, Qt::ElideMiddle, qMax(40, room - rest - 4));
-    m_summary->setText(PlanSummary(*m_plan, shortFolder, warnings, m_expected) + checking);
+    m_summary->setText(stale + PlanSummary(*m_plan, shortFolder, warnings, m_expected) + checking);
 }
 
 QString PlanReview::warningLines(int* count)

@@ -1,6 +1,7 @@
 #include "foliantmain/plantable.h"
 
 #include "foliantmain/dialogs.h"
+#include "foliantmain/jobtexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@ namespace {
 const QColor kFlagged(255, 214, 153);
 const QColor kMovedBar(20, 80, 220);
 constexpr int kMovedBarWidth = 4;
+constexpr int kOrderSteps = 100; // order edits that can be undone
 
 QString LeftOutLine(const QString& source)
 {
@@ -78,6 +80,10 @@ PlanTable::PlanTable(QWidget* parent)
     m_leaveOut = action(QStringLiteral("Исключить из плана"), QKeySequence(Qt::Key_Delete), &PlanTable::leaveSelectedOut);
     m_return = action(QStringLiteral("Вернуть в план"), QKeySequence(), &PlanTable::returnSelectedToPlan);
     m_natural = action(QStringLiteral("Исходный порядок"), QKeySequence(), &PlanTable::restoreNaturalOrder);
+    m_undo = action(QStringLiteral("Отменить изменение порядка"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                    &PlanTable::undoOrderEdit);
+    m_redo = action(QStringLiteral("Повторить изменение порядка"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                    &PlanTable::redoOrderEdit);
     updateActions();
 }
 
@@ -94,6 +100,7 @@ void PlanTable::keepSelectionVisible()
 void PlanTable::clear()
 {
     setLineMarks({});
+    setStale(false);
     QPlainTextEdit::clear();
     m_empty = true;
 }
@@ -147,6 +154,21 @@ void PlanTable::setLineMarks(const QHash<int, QString>& reasons)
     viewport()->update();
 }
 
+void PlanTable::setStale(bool stale)
+{
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    QPalette pal = palette();
+    const QPalette standard = QApplication::palette(this);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(group, QPalette::Text,
+                     stale ? standard.color(QPalette::Disabled, QPalette::Text) : standard.color(group, QPalette::Text));
+    setPalette(pal);
+    setViewportMargins(0, stale ? fontMetrics().height() + 6 : 0, 0, 0);
+    update();
+}
+
 void PlanTable::showPlan(const Plan& plan)
 {
     clear();
@@ -187,7 +209,7 @@ void PlanTable::showPlan(const Plan& plan)
     m_moved = moved;
     // A set order follows the plan, so that new scans are now part of it.
     if (!order().isNatural() && !plan.entries.isEmpty())
-        setOrder(OrderOfPlan(plan));
+        applyOrder(OrderOfPlan(plan));
 
     // The lines just edited stay selected.
     QList<int> rows;
@@ -218,6 +240,13 @@ PlanOrder PlanTable::order() const
 
 void PlanTable::setOrder(const PlanOrder& order)
 {
+    m_undoOrders.clear();
+    m_redoOrders.clear();
+    applyOrder(order);
+}
+
+void PlanTable::applyOrder(const PlanOrder& order)
+{
     m_orderLines->setLines(order.numbered);
     m_leftOutLines->setLines(order.leftOut);
     updateActions();
@@ -225,7 +254,7 @@ void PlanTable::setOrder(const PlanOrder& order)
 
 QList<QAction*> PlanTable::orderActions() const
 {
-    return {m_up, m_down, m_putBefore, m_leaveOut, m_return, m_natural};
+    return {m_up, m_down, m_putBefore, m_leaveOut, m_return, m_natural, m_undo, m_redo};
 }
 
 QList<int> PlanTable::selectedRows() const
@@ -275,6 +304,8 @@ void PlanTable::updateActions()
     m_leaveOut->setEnabled(!numbered.isEmpty());
     m_return->setEnabled(!leftOut.isEmpty());
     m_natural->setEnabled(!order().isNatural());
+    m_undo->setEnabled(!m_undoOrders.isEmpty());
+    m_redo->setEnabled(!m_redoOrders.isEmpty());
 }
 
 void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected)
@@ -282,9 +313,33 @@ void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected)
     const PlanOrder simplified = Simplified(changed);
     if (simplified == order() && changed == shownOrder())
         return;
-    setOrder(simplified);
+    m_undoOrders.append(order());
+    if (m_undoOrders.size() > kOrderSteps)
+        m_undoOrders.removeFirst();
+    m_redoOrders.clear();
+    applyOrder(simplified);
     m_reselect = keepSelected;
     emit orderChanged();
+}
+
+void PlanTable::stepOrder(QVector<PlanOrder>& from, QVector<PlanOrder>& to)
+{
+    if (from.isEmpty() || m_numbered == 0)
+        return;
+    to.append(order());
+    m_reselect = selectedNames(false) + selectedNames(true);
+    applyOrder(from.takeLast());
+    emit orderChanged();
+}
+
+void PlanTable::undoOrderEdit()
+{
+    stepOrder(m_undoOrders, m_redoOrders);
+}
+
+void PlanTable::redoOrderEdit()
+{
+    stepOrder(m_redoOrders, m_undoOrders);
 }
 
 void PlanTable::moveSelectedUp()
@@ -351,9 +406,7 @@ void PlanTable::restoreNaturalOrder()
 {
     if (order().isNatural())
         return;
-    m_reselect = selectedNames(false) + selectedNames(true);
-    setOrder(PlanOrder());
-    emit orderChanged();
+    edit(PlanOrder(), selectedNames(false) + selectedNames(true));
 }
 
 void PlanTable::keyPressEvent(QKeyEvent* event)
@@ -367,6 +420,11 @@ void PlanTable::keyPressEvent(QKeyEvent* event)
     }
     if (mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {
         leaveSelectedOut();
+        event->accept();
+        return;
+    }
+    if (mods == Qt::ControlModifier && (event->key() == Qt::Key_Z || event->key() == Qt::Key_Y)) {
+        event->key() == Qt::Key_Z ? undoOrderEdit() : redoOrderEdit();
         event->accept();
         return;
     }
@@ -523,6 +581,20 @@ void PlanTable::paintEvent(QPaintEvent* event)
 
 bool PlanTable::event(QEvent* event)
 {
+    if (event->type() == QEvent::Paint && m_stale) {
+        // The band above the lines, in the margin the viewport leaves free.
+        const bool handled = QPlainTextEdit::event(event);
+        QPainter painter(this);
+        const int frame = frameWidth();
+        const QRect band(frame, frame, width() - 2 * frame, viewport()->y() - frame);
+        painter.fillRect(band, kFlagged);
+        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        painter.drawText(band.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         StalePlanText() + QStringLiteral(": поля изменены после «Подготовить». «Подготовить» "
+                                                          "покажет план по новым полям, «Переименовать» "
+                                                          "составит его заново."));
+        return handled;
+    }
     // A flagged, moved or left-out line gives its reasons as its hint; elsewhere the view's own hint.
     if (event->type() == QEvent::ToolTip && !m_empty) {
         auto* help = static_cast<QHelpEvent*>(event);

@@ -256,7 +256,9 @@ PrepareResult Prepare(const JobFields& fields)
     plan.orderWarnings = arranged.warnings;
     if (completed && fields.lzok && kind < 2)
         plan.certificate = CertifyingSheetLines(fields, int(files.size()), totalSize, letteredLabels);
-    const QString unsafe = PlanSafetyProblem(plan, fields, BuildNameStem(fields));
+    plan.stem = BuildNameStem(fields);
+    plan.fields = fields;
+    const QString unsafe = PlanSafetyProblem(plan, fields, plan.stem);
     if (!unsafe.isEmpty())
         return error(unsafe);
     return result;

@@ -227,7 +227,7 @@ void TestFileJob::escStopsACopy()
     shown.clear();
     QTest::mouseClick(control<QPushButton>("creator"), Qt::LeftButton);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Вернуть сканы", "Позже"}));
+    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Отменить переименование", "Позже"}));
     // The question speaks of copies, and fits the window.
     QVERIFY2(shown[0].message.contains(QStringLiteral("скопировано %1 из %2 сканов").arg(copied).arg(scans)),
              qPrintable(shown[0].message));
@@ -334,12 +334,12 @@ void TestFileJob::unfinishedRenameOffered()
     // At start the window offers the unfinished run.
     makeWindow();
     QTRY_VERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Вернуть сканы", "Позже"}));
+    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Отменить переименование", "Позже"}));
     // In the operator's words: the unit, how many scans moved and are left; no plan lines, no
     // journal file.
     QVERIFY2(shown[0].message.startsWith(
                  "Прошлое переименование дела «АРХ_Д_12_3_45» не закончено: перенесено 2 из 3 сканов, осталось 1.")
-                 && shown[0].message.contains("«Вернуть сканы» — вернуть перенесённые сканы на прежние места.")
+                 && shown[0].message.contains("«Отменить переименование» — вернуть перенесённые сканы на прежние места.")
                  && !shown[0].message.contains("строк") && !shown[0].message.contains(JournalFileName()),
              qPrintable(shown[0].message));
     QVERIFY(shown[0].width <= form->frameGeometry().width());
@@ -400,14 +400,14 @@ void TestFileJob::undoLastRename()
     answer = [confirm](const Shown& s) {
         return s.buttons.size() == 2 ? int(confirm ? ResultYes : ResultNo) : int(ResultOk);
     };
-    QCOMPARE(form->undoAction()->text(), QString("Отменить последнее переименование"));
-    QCOMPARE(form->undoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(form->undoAction()->text(), QString("Отменить переименование"));
+    QCOMPARE(form->undoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
     if (byKey) {
         auto* table = form->findChild<PlanTable*>("Table");
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         table->setFocus();
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     } else {
         form->undoAction()->trigger();
     }

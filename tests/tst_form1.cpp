@@ -6,10 +6,12 @@
 #include "Unit1/form2.h"
 #include "apply/backup.h"
 #include "apply/fileopener.h"
+#include "apply/journal.h"
 #include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/jobtexts.h"
 #include "foliantmain/planreview.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/listeditor.h"
@@ -100,6 +102,9 @@ private slots:
     void newJob_data();
     void newJob();
     void orderEditedInPlanView();
+    void fieldEditedAfterPrepare_data();
+    void orderEditUndoneInPlan();
+    void fieldEditedAfterPrepare();
     void doubleClickOpens_data();
     void doubleClickOpens();
     void planViewKeysOpen_data();
@@ -1298,6 +1303,107 @@ void TestForm1::orderEditedInPlanView()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
         QCOMPARE(file.readAll(), scans.value(it.value()));
     }
+}
+
+void TestForm1::fieldEditedAfterPrepare_data()
+{
+    QTest::addColumn<QStringList>("before"); // Префикс, Фонд, Опись, Дело at Prepare
+    QTest::addColumn<QStringList>("after");  // … typed before Rename
+    QTest::newRow("unit typed after Prepare") << QStringList{"", "", "", ""} << QStringList{"АРХ", "12", "3", "45"};
+    QTest::newRow("one typo mended") << QStringList{"АРХ", "12", "3", "45"} << QStringList{"АРХ", "12", "3", "46"};
+}
+
+// The names, the folder and the certifying sheet are those of one set of fields: a field edited
+// after Prepare marks the plan shown stale at once, and Rename plans anew before anything moves.
+void TestForm1::fieldEditedAfterPrepare()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    WorkingFolder folder;
+    folder.addScans(3);
+    const QList<QLineEdit*> edits{control<QLineEdit>("prefix"), control<QLineEdit>("fond"),
+                                  control<QLineEdit>("Opic"), control<QLineEdit>("delo")};
+    for (int i = 0; i < edits.size(); ++i)
+        edits[i]->setText(before[i]);
+    form->creatorClick();
+    QTRY_VERIFY(!form->planReview()->checking());
+    QVERIFY(!table()->isStale());
+    for (int i = 0; i < edits.size(); ++i)
+        edits[i]->setText(after[i]);
+    QVERIFY(table()->isStale());
+    QVERIFY2(control<QLabel>("summary")->text().startsWith(StalePlanText()),
+             qPrintable(control<QLabel>("summary")->text()));
+
+    shown.clear();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first().message.contains("план составлен заново"), qPrintable(shown.first().message));
+    QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
+
+    const QString stem = "АРХ_Д_" + after.mid(1).join('_');
+    QCOMPARE(QDir(stem).entryList({"*.JPG"}, QDir::Files),
+             (QStringList{stem + "_0_1.JPG", stem + "_0~1_3.JPG", stem + "_1~лз_3.JPG"}));
+    QFile sheet(CertificatePath(stem));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(sheet.readAll()).contains(
+        QStringLiteral("Фонд № %1 Опись № %2 Дело № %3").arg(after[1], after[2], after[3])));
+    QCOMPARE(QDir().entryList({"АРХ*", "_*"}, QDir::Dirs), QStringList{stem}); // no folder of the old fields
+}
+
+// Ctrl+Z and Ctrl+Y in the plan step through the order edits («Исходный порядок» one of them);
+// they never reach the undo of the last Rename, which has a key of its own.
+void TestForm1::orderEditUndoneInPlan()
+{
+    WorkingFolder folder;
+    folder.addScans(3);
+    setStemFields();
+    form->creatorClick();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY(QFileInfo::exists(JournalFileName()));
+    const QStringList firstUnit = QDir("АРХ_Д_12_3_45").entryList(QDir::Files);
+    QCOMPARE(firstUnit.size(), 4);
+
+    folder.addScans(4); // the next unit's scans
+    control<QLineEdit>("delo")->setText("46");
+    form->creatorClick();
+    const auto sources = [this] {
+        QStringList names;
+        for (const PlanEntry& entry : form->plan().entries)
+            names << QFileInfo(entry.source).fileName().remove(".JPG");
+        return names.join(' ');
+    };
+    const QString natural = "IMG_1 IMG_2 IMG_3 IMG_4";
+    const QString edited = "IMG_1 IMG_3 IMG_2 IMG_4";
+    QCOMPARE(sources(), natural);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    table()->setFocus();
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(sources(), edited);
+
+    shown.clear();
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(sources(), natural);
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier); // nothing further back
+    QCOMPARE(sources(), natural);
+    QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(sources(), edited);
+    QAction* naturalOrder = table()->orderActions().at(5);
+    QCOMPARE(naturalOrder->text(), QString("Исходный порядок"));
+    naturalOrder->trigger();
+    QCOMPARE(sources(), natural);
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(sources(), edited);
+    QCOMPARE(form->plan().entries.at(1).newName, QString("АРХ_Д_12_3_46_0~1_3.JPG"));
+
+    // No question, no file touched: the first unit and its journal are as they were.
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).message));
+    QCOMPARE(QDir("АРХ_Д_12_3_45").entryList(QDir::Files), firstUnit);
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 4);
+    QVERIFY(QFileInfo::exists(JournalFileName()));
 }
 
 #include "tst_form1.moc"
