@@ -31,6 +31,18 @@ QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
+QStringList RenameFailureLines(const RenameResult& result)
+{
+    if (!result.refusal.isEmpty() || result.kind == RenameResult::JournalError)
+        return {}; // nothing was tried: RenameFailureMessage() says why
+    QStringList lines = result.lineProblems;
+    for (const QString& problem : result.shownProblems) {
+        if (!result.lineProblems.contains(problem))
+            lines.append(problem);
+    }
+    return lines;
+}
+
 QString RenameFailureMessage(const RenameResult& result)
 {
     if (!result.refusal.isEmpty())

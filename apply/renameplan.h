@@ -21,6 +21,10 @@ QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
 // followed by the lines that were refused or failed with a reason of the system.
 struct RenameResult;
 QString RenameFailureMessage(const RenameResult& result);
+// Every problem of a failed run, one a line, for the operator to read and copy: each plan line
+// that was refused or failed with its reason, then what else went wrong. Empty when nothing was
+// tried (a refusal, the journal): RenameFailureMessage() says why.
+QStringList RenameFailureLines(const RenameResult& result);
 
 struct RenameProgress {
     std::function<void(int maximum)> setMaximum; // once, before the loop: line count - 1 (at least 0)

@@ -440,7 +440,10 @@ int reportRename(const RenameResult& result, const QStringList& certificate)
     case RenameResult::Failed:
         break;
     }
-    writeOut(stderr, RenameFailureMessage(result) + QLatin1Char('\n'));
+    // Every line that failed, with its reason.
+    const QStringList lines = RenameFailureLines(result);
+    writeOut(stderr, (lines.isEmpty() ? RenameFailureMessage(result) : RenameFailedMessage()) + QLatin1Char('\n'));
+    writeLines(stderr, lines);
     return ExitNotice;
 }
 

@@ -594,9 +594,18 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
     case RenameResult::JournalError:
         ShowNotice(DialogCaption(), result.journalError, DialogKind::Error, DialogButtons::Ok);
         break;
-    case RenameResult::Failed:
-        ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
+    case RenameResult::Failed: {
+        // A refusal says why nothing was tried; otherwise every line that failed is named with
+        // its reason, in a list the operator can copy.
+        const QStringList lines = RenameFailureLines(result);
+        if (lines.isEmpty())
+            ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
+        else
+            ShowNoticeWithList(DialogCaption(), RenameFailedLinesText(RenameFailedMessage(), int(result.lineOk.count(false)),
+                                                                      scans),
+                               DialogKind::Error, lines);
         break;
+    }
     case RenameResult::Stopped: {
         // The run stays journaled: the operator finishes it or takes it back, now or later.
         if (m_closeAfterJob)

@@ -173,3 +173,11 @@ QKeySequence UndoRenameKey()
 {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z);
 }
+
+QString RenameFailedLinesText(const QString& designSentence, int failed, int total)
+{
+    return designSentence
+        + QStringLiteral("\nНе выполнено: %1 из %2. Причины — в списке ниже (его можно выделить и скопировать).")
+              .arg(failed)
+              .arg(OfScansText(total));
+}

@@ -44,6 +44,10 @@ QString RenameQuestionText(const RenameWhat& what);
 // The notice after a successful Rename: the design's sentence, then the count and the folder.
 QString RenameDoneText(const QString& designSentence, int scans, bool copy, const QString& folder);
 
+// A failed Rename or finishing, above the list of its failed lines: the design's sentence, how
+// many scans of the run were not done and that the list below can be copied.
+QString RenameFailedLinesText(const QString& designSentence, int failed, int total);
+
 // A Rename or a finishing stopped by the operator: how far it got, and what is left.
 QString RenameStoppedText(int done, int total, bool copy);
 // An undo stopped by the operator.

@@ -126,6 +126,7 @@ void PlanReview::planPrepared()
         dropCheck();
     ++m_generation;
     m_scanFindings.clear();
+    m_targetFindings = CheckTargets(*m_plan);
     m_unchecked = false;
     const JobFields fields = m_fields();
     m_checkExt = fields.ext;
@@ -209,6 +210,7 @@ Findings PlanReview::findings() const
     Findings all = CheckFields(fields);
     all += CheckOrder(*m_plan);
     all += CheckCompleteness(*m_plan, fields);
+    all += m_targetFindings;
     all += m_scanFindings;
     return all;
 }
@@ -323,6 +325,7 @@ QString PlanReview::warningLines(int* count)
     if (m_unchecked && !m_checking)
         startCheck();
     waitForChecks();
+    m_targetFindings = CheckTargets(*m_plan); // the unit's folder as it is now
     refresh();
     *count = int(m_shown.size());
     QStringList lines;

@@ -98,6 +98,7 @@ private:
     const Plan* m_plan;
     std::function<JobFields()> m_fields;
     Findings m_scanFindings;
+    Findings m_targetFindings; // names taken in the output folder, looked at after Prepare and before Rename
     Findings m_shown;
     QRect m_area;
     QString m_folder; // the absolute output folder

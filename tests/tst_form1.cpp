@@ -33,6 +33,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
@@ -50,6 +51,7 @@ namespace {
 struct Shown {
     QString caption;
     QString message;
+    QString lines; // the list under the message, when there is one
     int kind = -1;
     int width = 0;
     bool question = false;
@@ -104,6 +106,7 @@ private slots:
     void orderEditedInPlanView();
     void fieldEditedAfterPrepare_data();
     void orderEditUndoneInPlan();
+    void takenTargetNamed();
     void fieldEditedAfterPrepare();
     void doubleClickOpens_data();
     void doubleClickOpens();
@@ -171,6 +174,8 @@ void TestForm1::init()
         s.caption = dialog.windowTitle();
         if (auto* text = dialog.findChild<QLabel*>("message"))
             s.message = text->text();
+        if (auto* list = dialog.findChild<QPlainTextEdit*>("lines"))
+            s.lines = list->toPlainText();
         s.kind = dialog.property("kind").toInt();
         s.width = dialog.width();
         s.question = dialog.findChildren<QPushButton*>().size() == 2;
@@ -788,11 +793,12 @@ void TestForm1::rename()
             QVERIFY2(shown[1].message.startsWith(sheetPrefix) && shown[1].message.endsWith(sheetSuffix),
                      qPrintable(shown[1].message));
         } else if (breakWith == "remove source") {
-            // The design's sentence, then the move that failed, with the system's reason.
-            const QString line = QStringLiteral("\n%1 → ").arg(QDir::toNativeSeparators(ScanToRemove));
-            QVERIFY2(shown[1].message.startsWith(notice + line), qPrintable(shown[1].message));
+            // The design's sentence, then the move that failed, with the system's reason, in the list.
+            QCOMPARE(shown[1].message, RenameFailedLinesText(notice, 1, 3));
+            const QString line = QStringLiteral("%1 → ").arg(QDir::toNativeSeparators(ScanToRemove));
+            QVERIFY2(shown[1].lines.startsWith(line), qPrintable(shown[1].lines));
             if (reasonKnown)
-                QVERIFY2(shown[1].message.endsWith(qt_error_string(ENOENT)), qPrintable(shown[1].message));
+                QVERIFY2(shown[1].lines.endsWith(qt_error_string(ENOENT)), qPrintable(shown[1].lines));
         } else {
             QCOMPARE(shown[1].message, notice);
         }
@@ -1404,6 +1410,37 @@ void TestForm1::orderEditUndoneInPlan()
     QCOMPARE(QDir("АРХ_Д_12_3_45").entryList(QDir::Files), firstUnit);
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 4);
     QVERIFY(QFileInfo::exists(JournalFileName()));
+}
+
+// A new name already taken in the unit's folder is a warning on its plan line before Rename, and
+// the failure after it names that line with its reason.
+void TestForm1::takenTargetNamed()
+{
+    WorkingFolder folder;
+    folder.addScans(4);
+    setStemFields();
+    const QString stem = "АРХ_Д_12_3_45";
+    QVERIFY(QDir().mkpath(stem));
+    for (const QString name : {"_0~1_3.JPG", "_2~лз_3.JPG"}) {
+        QFile taken(TargetPath(stem, stem + name));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+    }
+    form->creatorClick(); // «уже есть файлы этого дела» answered «Да»
+    QTRY_VERIFY(!form->planReview()->checking());
+    QCOMPARE(table()->lineMarks().keys().size(), 2);
+    QVERIFY(table()->lineMarks().contains(1) && table()->lineMarks().contains(3));
+    QVERIFY2(table()->lineMarks().value(1).contains("новое имя уже занято"), qPrintable(table()->lineMarks().value(1)));
+
+    shown.clear();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY2(shown.first().message.contains("Проверка нашла предупреждения (2)"), qPrintable(shown.first().message));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].message, RenameFailedLinesText(RenameFailedMessage(), 2, 4));
+    const QStringList lines = shown[1].lines.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QDir::toNativeSeparators(TargetPath(stem, stem + "_0~1_3.JPG")) + ": имя занято другим файлом.");
+    QCOMPARE(lines[1], QDir::toNativeSeparators(TargetPath(stem, stem + "_2~лз_3.JPG")) + ": имя занято другим файлом.");
 }
 
 #include "tst_form1.moc"
