@@ -656,6 +656,15 @@ void TForm1::offerUnfinishedRun(const QString& preface)
     }
     QString question;
     QStringList buttons;
+    if (journal.undoing) {
+        // An undo left unfinished is carried on, never the run finished over it.
+        question = preface.isEmpty() ? UnfinishedUndoQuestion(journal, done) : preface;
+        const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation,
+                                     {ContinueUndoCommand(), QStringLiteral("Позже")}, 1);
+        if (choice == 0)
+            undoJournal(false);
+        return;
+    }
     if (preface.isEmpty()) {
         question = UnfinishedRunQuestion(journal, done);
         buttons << QStringLiteral("Завершить переименование") << UndoRenameCommand() << QStringLiteral("Позже");
@@ -709,9 +718,12 @@ void TForm1::undoJournal(bool ask)
     m_fileJob->start<UndoResult>(
         int(journal.lines.size()), [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
         [this](const UndoResult& result) {
-            if (result.stopped && result.error.isEmpty())
-                ShowNotice(DialogCaption(), UndoStoppedText(result.undone), DialogKind::Information, DialogButtons::Ok);
-            else
+            if (result.stopped && result.error.isEmpty()) {
+                // The undo stays unfinished: carried on now or later.
+                const QString text = UndoStoppedText(result.undone);
+                if (!m_closeAfterJob)
+                    QTimer::singleShot(0, this, [this, text] { offerUnfinishedRun(text); });
+            } else
                 ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
                            result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
             ui->ProgressBar1->setValue(0);

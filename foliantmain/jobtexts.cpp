@@ -181,3 +181,23 @@ QString RenameFailedLinesText(const QString& designSentence, int failed, int tot
               .arg(failed)
               .arg(OfScansText(total));
 }
+
+QString UnfinishedUndoQuestion(const Journal& journal, int doneLines)
+{
+    const bool copy = RunCopies(journal);
+    QString text = QStringLiteral("Отмена переименования дела «%1» не закончена: в папке «%2» ещё %3 %4 из %5.")
+                       .arg(journal.stem, absoluteFolder(journal.stem),
+                            copy ? QStringLiteral("остаётся копий") : QStringLiteral("остаётся сканов"))
+                       .arg(doneLines)
+                       .arg(journal.lines.size());
+    text += QStringLiteral("\n\n«%1» — ").arg(ContinueUndoCommand());
+    text += copy ? QStringLiteral("удалить остальные копии (сканы и так на месте).")
+                 : QStringLiteral("вернуть остальные сканы на прежние места.");
+    text += QStringLiteral("\n«Позже» — ничего не делать сейчас; пока отмена не закончена, новое переименование не начнётся.");
+    return text;
+}
+
+QString ContinueUndoCommand()
+{
+    return QStringLiteral("Продолжить отмену");
+}

@@ -56,6 +56,10 @@ QString UndoStoppedText(int undone);
 // The question about an unfinished run found in the working folder (its buttons are
 // «Завершить переименование», «Отменить переименование», «Позже»).
 QString UnfinishedRunQuestion(const Journal& journal, int doneLines);
+// The question about an undo left unfinished in the working folder (its buttons are
+// «Продолжить отмену», «Позже»): how many scans still stand under their new names.
+QString UnfinishedUndoQuestion(const Journal& journal, int doneLines);
+QString ContinueUndoCommand(); // «Продолжить отмену»
 // The question before undoing the last run.
 QString UndoRunQuestion(const Journal& journal);
 // True when the run copied its scans (rather than moved them).

@@ -60,6 +60,7 @@ private slots:
     void unfinishedRenameOffered();
     void undoLastRename_data();
     void undoLastRename();
+    void stoppedUndoOffered();
     void prepareWarnsOfFilesOfTheUnit_data();
     void prepareWarnsOfFilesOfTheUnit();
 
@@ -159,6 +160,17 @@ void TestFileJob::renameKeepsTheWindowAlive()
     QVERIFY(shown[2].message.startsWith(QStringLiteral("Будут очищены")));
 }
 
+// However a test ends: the worker held at a gate is let go and the test hooks are removed.
+struct HooksOff {
+    QSemaphore& gate;
+    ~HooksOff()
+    {
+        gate.release(); // never leave the worker waiting
+        PlatformCopyTestHook = nullptr;
+        PlatformFaultTestHook = nullptr;
+    }
+};
+
 // Holds the second copy of a job in hand until the test lets it go: Esc comes while a file is
 // being copied, however fast the disk.
 std::atomic<int> copiesInHand{0};
@@ -176,13 +188,7 @@ void TestFileJob::escStopsACopy()
     folder.addScans(scans, 64 << 10);
     copiesInHand = 0;
     PlatformCopyTestHook = holdSecondCopy;
-    struct Unhook {
-        ~Unhook()
-        {
-            secondCopyGate.release(); // never leave the worker waiting
-            PlatformCopyTestHook = nullptr;
-        }
-    } unhook;
+    const HooksOff unhook{secondCopyGate};
     makeWindow();
     setStemFields();
     control<QCheckBox>("withcopy")->setChecked(true);
@@ -433,6 +439,76 @@ void TestFileJob::undoLastRename()
     form->undoAction()->trigger();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].message, NothingToUndoMessage());
+}
+
+// Holds the second scan an undo moves back until the test lets it go: Esc comes while the undo
+// has a file in hand.
+std::atomic<int> scansMovedBack{0};
+QSemaphore secondMoveBackEntered;
+QSemaphore secondMoveBackGate;
+int holdSecondMoveBack(FaultPoint point, const QString& path)
+{
+    if (point == FaultPoint::Rename && path.endsWith(QLatin1String(".JPG")) && ++scansMovedBack == 2) {
+        secondMoveBackEntered.release();
+        secondMoveBackGate.acquire();
+    }
+    return 0;
+}
+
+// An undo stopped half way is an unfinished run: the window offers to carry it on right after
+// the stop, and so does the next start, until the scans are all back.
+void TestFileJob::stoppedUndoOffered()
+{
+    WorkingFolder folder;
+    folder.addScans(6);
+    makeWindow();
+    setStemFields();
+    form->creatorClick();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
+
+    QList<QStringList> offered;
+    answer = [&](const Shown& s) {
+        if (s.buttons.first() == ContinueUndoCommand()) {
+            offered << s.buttons;
+            return ChoiceResult(1); // «Позже»
+        }
+        return s.buttons.size() == 2 ? int(ResultYes) : int(ResultOk);
+    };
+    scansMovedBack = 0;
+    PlatformFaultTestHook = holdSecondMoveBack;
+    const HooksOff unhook{secondMoveBackGate};
+    form->undoAction()->trigger();
+    QVERIFY(secondMoveBackEntered.tryAcquire(1, 60000));
+    QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
+    QVERIFY(form->fileJob()->stopRequested());
+    secondMoveBackGate.release();
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_COMPARE(offered.size(), 1);
+    QCOMPARE(offered[0], QStringList({ContinueUndoCommand(), "Позже"}));
+    QVERIFY2(shown.last().message.startsWith(UndoStoppedText(2)), qPrintable(shown.last().message));
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 2);
+    PlatformFaultTestHook = nullptr;
+
+    // The next start asks the same; carried on, every scan is back and the journal gone.
+    form.reset();
+    shown.clear();
+    answer = [&](const Shown& s) {
+        if (s.buttons.first() == ContinueUndoCommand()) {
+            offered << s.buttons;
+            return ChoiceResult(0);
+        }
+        return int(ResultOk);
+    };
+    makeWindow();
+    QTRY_COMPARE(offered.size(), 2);
+    QVERIFY2(shown.first().message.startsWith(QStringLiteral("Отмена переименования дела «%1» не закончена").arg(Stem)),
+             qPrintable(shown.first().message));
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
+    QVERIFY(!QDir(Stem).exists());
+    QVERIFY(!QFileInfo::exists(JournalFileName()));
 }
 
 void TestFileJob::prepareWarnsOfFilesOfTheUnit_data()

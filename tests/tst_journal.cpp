@@ -687,7 +687,11 @@ void TestJournal::cliRefusesWhileUnfinished()
     QCOMPARE(runCli(QStringList{"rename", "--yes"} + Fields, &err), 1); // the folder holds a file of the unit
     QVERIFY2(err.contains("--force"), qPrintable(err));
     QCOMPARE(runCli(QStringList{"rename", "--yes", "--force"} + Fields, &err), 1);
-    QCOMPARE(err, RenameFailedMessage() + "\n");
+    // The taken name is warned of before, and its line named after.
+    QVERIFY2(err.startsWith("Предупреждение: «" + QDir::toNativeSeparators("FRONT/IMG_2.JPG") + "»: новое имя уже занято"),
+             qPrintable(err));
+    QVERIFY2(err.endsWith(RenameFailedMessage() + "\n" + QDir::toNativeSeparators(blocked) + ": имя занято другим файлом.\n"),
+             qPrintable(err));
 
     // Unfinished: prepare and rename refuse and point to resume and undo; --force goes on.
     QCOMPARE(runCli(QStringList{"prepare"} + Fields, &err), 1);
