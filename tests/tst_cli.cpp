@@ -84,7 +84,8 @@ void TestCli::messagesAndUsage_data()
     QTest::newRow("invalid integer") << QStringList{"prepare", "passlist=3-x"} << 1
                                      << "\"x\" is an invalid integer\n";
     QTest::newRow("no source files") << QStringList{"prepare", "ext=TIF"} << 1
-                                     << "Отсутствуют исходные файлы для переименования.\n";
+                                     << "Отсутствуют исходные файлы для переименования.\n"
+                                        "Папка «FRONT», маска *.TIF: в папке нет файлов *.TIF (есть 3 *.JPG).\n";
     QTest::newRow("unknown field") << QStringList{"prepare", "colour=1"} << 2 << "«colour»";
     QTest::newRow("bad check state") << QStringList{"prepare", "LZOK=yes"} << 2 << "«LZOK»";
     QTest::newRow("bad drop-down item") << QStringList{"prepare", "vidnum=3"} << 2 << "«vidnum»";
@@ -148,7 +149,8 @@ void TestCli::renameWithYes()
     // Again: the scans are gone, so there is nothing to plan.
     const Run again = cli(QStringList{"rename", "--yes"} + workedExample);
     QCOMPARE(again.exitCode, 1);
-    QCOMPARE(again.err, QStringLiteral("Отсутствуют исходные файлы для переименования.\n"));
+    QCOMPARE(again.err, QStringLiteral("Отсутствуют исходные файлы для переименования.\n"
+                                       "Папка «FRONT», маска *.JPG: в папке нет файлов *.JPG (она пуста).\n"));
 }
 
 void TestCli::renameNeedsConfirmation()

@@ -557,7 +557,7 @@ void TestForm1::enterRunsDefaultButton_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("dialog"); // the first dialog the key brought up, empty for none
 
-    const QString prepared = NoSourceFilesMessage();
+    const QString prepared = NoSourceFilesMessage() + "\nПапка «FRONT», маска *.JPG: папки нет.";
     for (const char* name : {"prefix", "fond", "list", "front", "vidnum", "rezhim", "isPrefix", "lzok", "withcopy"})
         QTest::newRow(name) << name << prepared;
     QTest::newRow("focused button presses itself") << "renamer" << "Вы хорошо подумали?";
@@ -603,7 +603,8 @@ void TestForm1::prepareOutcomes_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no source files") << 0 << "" << int(DialogKind::Information) << NoSourceFilesMessage();
+    QTest::newRow("no source files") << 0 << "" << int(DialogKind::Information)
+                                     << NoSourceFilesMessage() + "\nПапка «FRONT», маска *.JPG: в папке нет файлов *.JPG (она пуста).";
     QTest::newRow("bad range") << 3 << "3 - 5" << int(DialogKind::Error) << "\"\" is an invalid integer";
 }
 
