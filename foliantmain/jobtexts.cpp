@@ -185,9 +185,9 @@ QString RenameFailedLinesText(const QString& designSentence, int failed, int tot
 QString UnfinishedUndoQuestion(const Journal& journal, int doneLines)
 {
     const bool copy = RunCopies(journal);
-    QString text = QStringLiteral("Отмена переименования дела «%1» не закончена: в папке «%2» ещё %3 %4 из %5.")
+    QString text = QStringLiteral("Отмена переименования дела «%1» не закончена: в папке «%2» %3: %4 из %5.")
                        .arg(journal.stem, absoluteFolder(journal.stem),
-                            copy ? QStringLiteral("остаётся копий") : QStringLiteral("остаётся сканов"))
+                            copy ? QStringLiteral("остались копии") : QStringLiteral("остались сканы"))
                        .arg(doneLines)
                        .arg(journal.lines.size());
     text += QStringLiteral("\n\n«%1» — ").arg(ContinueUndoCommand());
