@@ -78,7 +78,7 @@ PlanTable::PlanTable(QWidget* parent)
     m_down = action(QStringLiteral("Ниже"), QKeySequence(Qt::ALT | Qt::Key_Down), &PlanTable::moveSelectedDown);
     m_putBefore = action(QStringLiteral("Поставить перед…"), QKeySequence(), &PlanTable::askPlaceAndPut);
     m_leaveOut = action(QStringLiteral("Исключить из плана"), QKeySequence(Qt::Key_Delete), &PlanTable::leaveSelectedOut);
-    m_return = action(QStringLiteral("Вернуть в план"), QKeySequence(), &PlanTable::returnSelectedToPlan);
+    m_return = action(QStringLiteral("Вернуть в план"), QKeySequence(Qt::Key_Insert), &PlanTable::returnSelectedToPlan);
     m_natural = action(QStringLiteral("Исходный порядок"), QKeySequence(), &PlanTable::restoreNaturalOrder);
     m_undo = action(QStringLiteral("Отменить изменение порядка"), QKeySequence(Qt::CTRL | Qt::Key_Z),
                     &PlanTable::undoOrderEdit);
@@ -117,7 +117,9 @@ void PlanTable::appendLines(const QStringList& lines)
     const QString text = lines.join(QLatin1Char('\n'));
     m_appending = true;
     if (m_empty) {
-        // One document update for the whole batch.
+        // One document update for the whole batch, in the plain format: not in the grey of a
+        // left-out line the caret stood on.
+        setCurrentCharFormat(QTextCharFormat());
         setPlainText(text);
     } else {
         QTextCursor cursor(document());
@@ -391,7 +393,16 @@ void PlanTable::leaveSelectedOut()
     const QStringList names = selectedNames(false);
     if (names.isEmpty())
         return;
-    edit(LeaveOut(shownOrder(), names), names);
+    // The place is kept: the line after the ones left out becomes the current one (the one
+    // before at the end), so that Del, Del, Del walks down the plan.
+    const int last = int(m_names.indexOf(names.last()));
+    const int first = int(m_names.indexOf(names.first()));
+    QString next;
+    if (last + 1 < m_numbered)
+        next = m_names.at(last + 1);
+    else if (first > 0)
+        next = m_names.at(first - 1);
+    edit(LeaveOut(shownOrder(), names), next.isEmpty() ? names : QStringList{next});
 }
 
 void PlanTable::returnSelectedToPlan()
@@ -418,8 +429,8 @@ void PlanTable::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {
-        leaveSelectedOut();
+    if (mods == Qt::NoModifier && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert)) {
+        event->key() == Qt::Key_Delete ? leaveSelectedOut() : returnSelectedToPlan();
         event->accept();
         return;
     }

@@ -107,6 +107,7 @@ private slots:
     void fieldEditedAfterPrepare_data();
     void orderEditUndoneInPlan();
     void takenTargetNamed();
+    void delWalksDownInsReturns();
     void fieldEditedAfterPrepare();
     void doubleClickOpens_data();
     void doubleClickOpens();
@@ -286,7 +287,7 @@ void TestForm1::controls_data()
     button("clean", "Новый", "Начать новое переименование.");
     QTest::newRow("Table") << "Table" << "PlanTable" << "" << -1 << none
                            << "Здесь отражается вся подготовительная информация для переименования.\n"
-                              "Изменение информации запрещено.\n"
+                              "Порядок сканов меняется здесь же: Alt+↑, Alt+↓, Del, Ins, перетаскивание строк, меню (правая кнопка мыши или Shift+F10).\n"
                               "Для обновления информации необходимо нажать кнопку \"Подготовить\".\n"
                               "\n"
                               "Для контроля правильности используйте двойной щелчок мышки для просмотра содержимого файла.";
@@ -1442,6 +1443,41 @@ void TestForm1::takenTargetNamed()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QDir::toNativeSeparators(TargetPath(stem, stem + "_0~1_3.JPG")) + ": имя занято другим файлом.");
     QCOMPARE(lines[1], QDir::toNativeSeparators(TargetPath(stem, stem + "_2~лз_3.JPG")) + ": имя занято другим файлом.");
+}
+
+// Del keeps the place in the plan (the next line becomes the current one), Ins returns a left-out
+// scan, and the plan lines stay in the plain format afterwards.
+void TestForm1::delWalksDownInsReturns()
+{
+    WorkingFolder folder;
+    folder.addScans(4);
+    setStemFields();
+    form->creatorClick();
+    const auto current = [this] {
+        return QFileInfo(SourcePathOfPlanLine(table()->lineText(table()->caretLine()))).fileName();
+    };
+    table()->setFocus();
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QCOMPARE(current(), QString("IMG_3.JPG"));
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QCOMPARE(current(), QString("IMG_4.JPG"));
+    QTest::keyClick(table(), Qt::Key_Delete); // the last line: the one before it is next
+    QCOMPARE(current(), QString("IMG_1.JPG"));
+    QCOMPARE(form->plan().entries.size(), 1);
+
+    // The left-out lines follow the plan line; Ins on the first of them returns IMG_2.
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QVERIFY(table()->lineText(1).startsWith(QDir::toNativeSeparators("FRONT/IMG_2.JPG")));
+    QTest::keyClick(table(), Qt::Key_Insert);
+    QCOMPARE(form->plan().entries.size(), 2);
+    QCOMPARE(form->plan().leftOut.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QTextBlock block = table()->document()->findBlockByNumber(row);
+        QVERIFY2(!block.begin().fragment().charFormat().fontItalic(), qPrintable(block.text()));
+    }
+    const QTextBlock leftOut = table()->document()->findBlockByNumber(2);
+    QVERIFY(leftOut.begin().fragment().charFormat().fontItalic());
 }
 
 #include "tst_form1.moc"
