@@ -208,8 +208,11 @@ void TForm1::setUpControls()
     focusFrame->setParent(this);
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setStyle(focusFrame);
-    // The default button: Enter in a field that has no use for it runs Prepare.
+    // The default button: Enter in a field that has no use for it runs Prepare. Rename and New
+    // have keys of their own, apart from the labels' Alt letters and the plan's keys.
     ui->creator->setDefault(true);
+    ui->renamer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui->clean->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->installEventFilter(this);
@@ -382,6 +385,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return code == 0; // a discarded key never reaches the editor
     }
     if (watched == ui->Table) {
+        if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            // Shift+F10: the plan's menu, at the caret's line.
+            showPlanMenu(ui->Table->cursorRect().center());
+            return true;
+        }
         // Enter, or the menu key, opens the scan of the caret's line, as a double click does.
         if (!isEnterKey(key) && key->key() != Qt::Key_Menu)
             return false;
@@ -435,6 +443,7 @@ bool TForm1::prepareAnew()
 
 void TForm1::showPrepared(const PrepareResult& result)
 {
+    m_review->setNote(QString());
     ui->Table->showPlan(result.plan);
     m_plan = result.plan;
     // The view names every scan in a set order it follows: that order makes this very plan.
@@ -566,13 +575,15 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
         table->setOrder(PlanOrder());
     const QString folder = QDir::current().absoluteFilePath(OutputFolder(stem));
     switch (result.kind) {
-    case RenameResult::Succeeded:
+    case RenameResult::Succeeded: {
         bar->setValue(bar->maximum());
-        ShowNotice(DialogCaption(), RenameDoneText(RenameSucceededMessage(), scans, copy, folder),
-                   DialogKind::Information, DialogButtons::Ok);
+        const QString done = RenameDoneText(RenameSucceededMessage(), scans, copy, folder);
+        ShowNotice(DialogCaption(), done, DialogKind::Information, DialogButtons::Ok);
         table->clear();
         m_plan.clear();
+        m_review->setNote(done.section(QLatin1Char('\n'), 1)); // what was done, until the next Prepare
         break;
+    }
     case RenameResult::CertificateNotWritten:
         bar->setValue(bar->maximum());
         ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
@@ -663,6 +674,8 @@ void TForm1::offerUnfinishedRun(const QString& preface)
                                      {ContinueUndoCommand(), QStringLiteral("Позже")}, 1);
         if (choice == 0)
             undoJournal(false);
+        else
+            noteUnfinished(journal, done);
         return;
     }
     if (preface.isEmpty()) {
@@ -678,10 +691,19 @@ void TForm1::offerUnfinishedRun(const QString& preface)
         finishJournal();
     else if (choice == 1)
         undoJournal(false);
+    else
+        noteUnfinished(journal, done);
+}
+
+void TForm1::noteUnfinished(const Journal& journal, int done)
+{
+    // Until it is settled the summary line says so (under a plan shown, once the plan goes).
+    m_review->setNote(UnfinishedRunNote(journal, done));
 }
 
 void TForm1::finishJournal()
 {
+    m_review->setNote(QString());
     Journal journal;
     ReadJournal(JournalFileName(), &journal);
     const int scans = int(journal.lines.size());
@@ -699,6 +721,7 @@ void TForm1::finishJournal()
 
 void TForm1::undoJournal(bool ask)
 {
+    m_review->setNote(QString());
     if (!QFileInfo::exists(JournalFileName())) {
         ShowNotice(DialogCaption(), NothingToUndoMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
@@ -750,7 +773,7 @@ void TForm1::showPlanMenu(const QPoint& position)
 
 void TForm1::cleanClick()
 {
-    const QString question = QStringLiteral("Будут очищены поля Фонд, Опись, Дело, строки с\n"
+    const QString question = QStringLiteral("Будут очищены поля Фонд, Опись, Дело, «по», строки с\n"
                                             "пропущенными, литерными и оборотными ноиерами листов.\n"
                                             "\n"
                                             "Продолжать?");

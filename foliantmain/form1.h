@@ -20,6 +20,7 @@ class PlanReview;
 class FileJob;
 class WorkLock;
 class QAction;
+struct Journal;
 struct RenameResult;
 struct PrepareResult;
 
@@ -104,6 +105,8 @@ private:
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;
     void finishJournal();
+    // Shows in the summary line that a run (or its undo) is unfinished, until it is settled.
+    void noteUnfinished(const Journal& journal, int done);
     void undoJournal(bool ask);
     // Reports a Rename or a finished one as Rename always has; `certificate` is the block that
     // the view keeps when only the certifying-sheet file is missing.

@@ -201,3 +201,13 @@ QString ContinueUndoCommand()
 {
     return QStringLiteral("Продолжить отмену");
 }
+
+QString UnfinishedRunNote(const Journal& journal, int doneLines)
+{
+    const QString what = journal.undoing ? QStringLiteral("отмена переименования дела «%1»")
+                                         : QStringLiteral("переименование дела «%1»");
+    return QStringLiteral("Не закончено: %1 (%2 из %3 на новых местах)")
+        .arg(what.arg(journal.stem))
+        .arg(doneLines)
+        .arg(OfScansText(int(journal.lines.size())));
+}

@@ -60,6 +60,8 @@ QString UnfinishedRunQuestion(const Journal& journal, int doneLines);
 // «Продолжить отмену», «Позже»): how many scans still stand under their new names.
 QString UnfinishedUndoQuestion(const Journal& journal, int doneLines);
 QString ContinueUndoCommand(); // «Продолжить отмену»
+// The summary line while a run or its undo is left unfinished: "Не закончено: …".
+QString UnfinishedRunNote(const Journal& journal, int doneLines);
 // The question before undoing the last run.
 QString UndoRunQuestion(const Journal& journal);
 // True when the run copied its scans (rather than moved them).

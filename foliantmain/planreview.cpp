@@ -86,6 +86,12 @@ void PlanReview::fieldsChanged(const JobFields& fields)
     refresh();
 }
 
+void PlanReview::setNote(const QString& note)
+{
+    m_note = note;
+    refresh();
+}
+
 bool PlanReview::stale() const
 {
     return havePlan() && !MadeFromFields(*m_plan, m_fields());
@@ -243,8 +249,9 @@ void PlanReview::refresh()
         m_summary->setPalette(palette);
     }
     if (!havePlan()) {
-        m_summary->clear();
+        m_summary->setText(m_note);
         m_summary->setToolTip(QString());
+        m_summary->setPalette(m_window->palette());
     }
     fillFindingsList();
     place(m_area); // the list's height follows the number of warnings
@@ -296,7 +303,9 @@ void PlanReview::showSummary()
 {
     const int warnings = int(m_shown.size());
     // A stale plan is said first, where it is never cut off.
-    const QString stale = m_stale ? StalePlanText() + QStringLiteral(" · ") : QString();
+    QString stale = m_stale ? StalePlanText() + QStringLiteral(" · ") : QString();
+    if (!m_note.isEmpty())
+        stale.prepend(m_note + QStringLiteral(" · ")); // a run left unfinished, before all
     const QString checking = m_checking ? QStringLiteral(" · проверяю сканы…")
         : m_unchecked ? QStringLiteral(" · сканы не проверены: поля изменены после «Подготовить»")
                       : QString();

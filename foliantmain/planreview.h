@@ -46,6 +46,9 @@ public:
     // The fields no longer hold what the plan shown was made from (MadeFromFields): Rename
     // plans again before anything moves.
     bool stale() const;
+    // What the summary line says first (a run left unfinished), or alone while no plan is shown
+    // (what the last Rename did); empty for nothing.
+    void setNote(const QString& note);
     // The scans' folder as it was typed when the plan shown was prepared.
     QString planFolder() const { return m_planFront; }
     // A check of the scans is running.
@@ -105,7 +108,8 @@ private:
     int m_expected = -1;
     int m_generation = 0; // of the plan the running check belongs to
     bool m_checking = false;
-    bool m_stale = false;     // the fields no longer hold what the plan shown was made from
+    bool m_stale = false;
+    QString m_note;           // the summary line without a plan     // the fields no longer hold what the plan shown was made from
     bool m_unchecked = false; // the check of this plan was dropped: the scans are read at Rename
     QString m_checkExt;       // the extension the plan was prepared with
     QString m_planFront;      // and the folder

@@ -222,6 +222,10 @@ void TestFileJob::escStopsACopy()
                                              .arg(copied).arg(scans)),
              qPrintable(shown[1].message));
     QCOMPARE(stoppedButtons, QStringList({"Завершить", "Отменить переименование", "Позже"}));
+    // After «Позже» the summary line says that the run is unfinished.
+    QVERIFY2(control<QLabel>("summary")->text().startsWith(
+                 QStringLiteral("Не закончено: переименование дела «%1» (2 из 60 сканов на новых местах) · Сканов: 60").arg(Stem)),
+             qPrintable(control<QLabel>("summary")->text()));
     // No part file, FRONT as it was.
     QCOMPARE(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size(), copied);
     QCOMPARE(QDir("FRONT").entryList(QDir::Files), frontBefore);

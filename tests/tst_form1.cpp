@@ -822,6 +822,9 @@ void TestForm1::rename()
         now << table()->lineText(i);
     if (viewAfter == "empty") {
         QCOMPARE(table()->lineCount(), 0);
+        // What was done stays in the summary line until the next Prepare.
+        if (notice.startsWith(RenameSucceededMessage()))
+            QCOMPARE(control<QLabel>("summary")->text(), notice.section('\n', 1));
         QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice.startsWith(RenameSucceededMessage()));
     } else if (viewAfter == "kept") {
         QCOMPARE(now, plan);
@@ -869,7 +872,7 @@ void TestForm1::newJob()
 
     const bool yes = answerGiven == ResultYes;
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].message, QString("Будут очищены поля Фонд, Опись, Дело, строки с\n"
+    QCOMPARE(shown[0].message, QString("Будут очищены поля Фонд, Опись, Дело, «по», строки с\n"
                                        "пропущенными, литерными и оборотными ноиерами листов.\n\nПродолжать?"));
     QCOMPARE(shown[0].width, 450);
     QCOMPARE(shown.size(), backedUp ? 2 : 1);
