@@ -707,6 +707,7 @@ void TForm1::finishJournal()
     Journal journal;
     ReadJournal(JournalFileName(), &journal);
     const int scans = int(journal.lines.size());
+    const int doneBefore = DoneLineCount(journal);
     const bool copy = RunCopies(journal);
     const QString stem = journal.stem;
     const QStringList certificate = journal.certificate;
@@ -716,7 +717,8 @@ void TForm1::finishJournal()
         scans, [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); },
         [this, certificate, scans, copy, stem](const RenameResult& result) {
             showRenameOutcome(result, certificate, scans, copy, stem);
-        });
+        },
+        doneBefore);
 }
 
 void TForm1::undoJournal(bool ask)

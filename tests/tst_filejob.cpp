@@ -276,12 +276,17 @@ void TestFileJob::progressText_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<QString>("text");
-    QTest::newRow("start") << 0 << 2000 << qint64(0) << "0 из 2000";
-    QTest::newRow("pace not known yet") << 2 << 2000 << qint64(5000) << "2 из 2000";
-    QTest::newRow("seconds") << 1000 << 2000 << qint64(20000) << "1000 из 2000, осталось около 20 с";
-    QTest::newRow("minutes") << 1044 << 2000 << qint64(120000) << "1044 из 2000, осталось около 1 мин 50 с";
-    QTest::newRow("hours") << 10 << 2000 << qint64(60000) << "10 из 2000, осталось около 3 ч 19 мин";
-    QTest::newRow("done") << 2000 << 2000 << qint64(60000) << "2000 из 2000";
+    QTest::addColumn<int>("doneBefore"); // by the stopped run now finished
+    QTest::newRow("start") << 0 << 2000 << qint64(0) << "0 из 2000" << 0;
+    QTest::newRow("pace not known yet") << 2 << 2000 << qint64(5000) << "2 из 2000" << 0;
+    QTest::newRow("seconds") << 1000 << 2000 << qint64(20000) << "1000 из 2000, осталось около 20 с" << 0;
+    QTest::newRow("minutes") << 1044 << 2000 << qint64(120000) << "1044 из 2000, осталось около 1 мин 50 с" << 0;
+    QTest::newRow("hours") << 10 << 2000 << qint64(60000) << "10 из 2000, осталось около 3 ч 19 мин" << 0;
+    QTest::newRow("done") << 2000 << 2000 << qint64(60000) << "2000 из 2000" << 0;
+    // The 1000 scans of the earlier run pass at once: the pace is that of the 500 since.
+    QTest::newRow("finishing a stopped run") << 1500 << 2000 << qint64(10000) << "1500 из 2000, осталось около 10 с"
+                                             << 1000;
+    QTest::newRow("finishing, pace not known yet") << 1002 << 2000 << qint64(5000) << "1002 из 2000" << 1000;
 }
 
 void TestFileJob::progressText()
@@ -290,7 +295,8 @@ void TestFileJob::progressText()
     QFETCH(int, files);
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, text);
-    QCOMPARE(FileJob::progressText(done, files, elapsedMs), text);
+    QFETCH(int, doneBefore);
+    QCOMPARE(FileJob::progressText(done, files, elapsedMs, doneBefore), text);
 }
 
 void TestFileJob::scanCounts_data()
