@@ -119,14 +119,17 @@ struct Example {
     std::function<void()> alter = nullptr;
 };
 
-// The storage unit of every example; each example then types its own lists.
-void FillUnit(QWidget& w, const QString& delo)
+// The storage unit of every example and how it is numbered; each example then types its own lists.
+void FillUnit(QWidget& w, const QString& delo, int vidnum, const QString& list, bool lzok)
 {
     SetText(w, "prefix", QStringLiteral("ГА"));
     SetText(w, "viddoc", QStringLiteral("Д"));
     SetText(w, "fond", QStringLiteral("12"));
     SetText(w, "Opic", QStringLiteral("3"));
     SetText(w, "delo", delo);
+    SetIndex(w, "vidnum", vidnum);
+    SetText(w, "list", list);
+    SetChecked(w, "lzok", lzok);
 }
 
 const QList<Example>& Examples()
@@ -136,10 +139,7 @@ const QList<Example>& Examples()
         // the front of sheet 9 scanned apart because of unnumbered sheets between them.
         {"example1.png", 13,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("45"));
-             SetIndex(w, "vidnum", 0);
-             SetText(w, "list", QStringLiteral("0"));
-             SetChecked(w, "lzok", true);
+             FillUnit(w, QStringLiteral("45"), 0, QStringLiteral("0"), true);
              SetList(w, "passlist", QStringLiteral("3-6 7б"));
              SetList(w, "literalist", QStringLiteral("0 7 7 7"));
              SetList(w, "oborotlist", QStringLiteral("8"));
@@ -147,29 +147,20 @@ const QList<Example>& Examples()
         // Five single sheets and the certifying sheet: front, reverse, front, reverse.
         {"example2.png", 11,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("46"));
-             SetIndex(w, "vidnum", 1);
-             SetText(w, "list", QStringLiteral("1"));
-             SetChecked(w, "lzok", true);
+             FillUnit(w, QStringLiteral("46"), 1, QStringLiteral("1"), true);
              SetList(w, "oborotlist", QStringLiteral("1-5"));
          }},
         // A unit numbered in parts: this part starts at sheet 101, without the certifying sheet.
         {"example3.png", 10,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("47"));
-             SetIndex(w, "vidnum", 0);
-             SetText(w, "list", QStringLiteral("101"));
-             SetChecked(w, "lzok", false);
+             FillUnit(w, QStringLiteral("47"), 0, QStringLiteral("101"), false);
          }},
         // The checks: a page scanned twice and one sheet more on the paper certifying sheet
         // than the scans cover, listed under the plan.
         {"example4.png", 10,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("48"));
-             SetIndex(w, "vidnum", 0);
-             SetText(w, "list", QStringLiteral("1"));
+             FillUnit(w, QStringLiteral("48"), 0, QStringLiteral("1"), false);
              SetText(w, "lastlist", QStringLiteral("11"));
-             SetChecked(w, "lzok", false);
          },
          [] {
              QFile::remove(QStringLiteral("FRONT/IMG_5.JPG"));
@@ -289,10 +280,7 @@ int WriteDemo(const QString& folder)
         });
         try {
             TForm1 window;
-            FillUnit(window, QStringLiteral("45"));
-            SetIndex(window, "vidnum", 0);
-            SetText(window, "list", QStringLiteral("1"));
-            SetChecked(window, "lzok", true);
+            FillUnit(window, QStringLiteral("45"), 0, QStringLiteral("1"), true);
             SetList(window, "literalist", QStringLiteral("4"));
             SetList(window, "oborotlist", QStringLiteral("7"));
             // «по»: the last sheet for which the unit needs exactly its twelve scans.
