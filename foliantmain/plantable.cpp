@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -55,6 +56,7 @@ PlanTable::PlanTable(QWidget* parent)
         // The text is no longer the plan shown: nothing to edit.
         m_numbered = m_leftOut = 0;
         m_names.clear();
+        m_sheets.clear();
         m_moved.clear();
         updateActions();
     });
@@ -178,7 +180,9 @@ void PlanTable::showPlan(const Plan& plan)
     lines.reserve(plan.entries.size() + plan.leftOut.size() + plan.certificate.size());
     QStringList names;
     QSet<int> moved;
+    m_sheets.clear();
     for (int i = 0; i < plan.entries.size(); ++i) {
+        m_sheets.append(plan.entries.at(i).sheet);
         lines.append(plan.entries.at(i).line());
         names.append(ScanFileName(plan.entries.at(i).source));
         if (plan.entries.at(i).moved)
@@ -370,22 +374,37 @@ void PlanTable::putSelectedBefore(int place)
     edit(MoveScans(shownOrder(), names, place - 1), names);
 }
 
+bool PlanTable::putSelectedBeforeSheet(const QString& label)
+{
+    const QString wanted = label.trimmed();
+    if (wanted.isEmpty()) {
+        putSelectedBefore(m_numbered + 1);
+        return true;
+    }
+    for (int row = 0; row < m_numbered && row < m_sheets.size(); ++row) {
+        if (m_sheets.at(row).compare(wanted, Qt::CaseInsensitive) == 0) {
+            putSelectedBefore(row + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlanTable::askPlaceAndPut()
 {
     const QStringList names = selectedNames(false);
     if (names.isEmpty())
         return;
     bool ok = false;
-    const int place = QInputDialog::getInt(
+    const QString label = QInputDialog::getText(
         this, DialogCaption(),
-        QStringLiteral("Поставить %1 перед сканом номер (1–%2; %3 — в конец):")
+        QStringLiteral("Поставить %1 перед листом (номер, как он написан на листе: 12, 3а, лз; пусто — в конец):")
             .arg(names.size() == 1 ? QStringLiteral("скан «%1»").arg(names.first())
-                                   : QStringLiteral("выбранные сканы (%1)").arg(names.size()))
-            .arg(m_numbered)
-            .arg(m_numbered + 1),
-        int(m_names.indexOf(names.first())) + 1, 1, m_numbered + 1, 1, &ok);
-    if (ok)
-        putSelectedBefore(place);
+                                   : QStringLiteral("выбранные сканы (%1)").arg(names.size())),
+        QLineEdit::Normal, QString(), &ok);
+    if (ok && !putSelectedBeforeSheet(label))
+        ShowNotice(DialogCaption(), QStringLiteral("Листа «%1» в плане нет: порядок не изменён.").arg(label.trimmed()),
+                   DialogKind::Information);
 }
 
 void PlanTable::leaveSelectedOut()

@@ -66,6 +66,9 @@ public:
     void moveSelectedUp();
     void moveSelectedDown();
     void putSelectedBefore(int place); // place: 1-based position in the numbering
+    // Before the first plan line that shows sheet `label` as the operator reads it on the page
+    // («12», «3а», «лз»); an empty label puts them at the end. False when no line shows it.
+    bool putSelectedBeforeSheet(const QString& label);
     void leaveSelectedOut();
     void returnSelectedToPlan();
     void restoreNaturalOrder();
@@ -113,6 +116,7 @@ private:
     int m_numbered = 0;
     int m_leftOut = 0;
     QStringList m_names;
+    QStringList m_sheets; // the sheet label of each numbered row
     QSet<int> m_moved;
     QStringList m_reselect; // names to select once the plan is shown again
 

@@ -1409,6 +1409,11 @@ void TestForm1::orderEditUndoneInPlan()
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(sources(), edited);
     QCOMPARE(form->plan().entries.at(1).newName, QString("АРХ_Д_12_3_46_0~1_3.JPG"));
+    // «Поставить перед…» takes the sheet as the page shows it: the last scan before sheet 1.
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(3)));
+    QVERIFY(!table()->putSelectedBeforeSheet("3а"));
+    QVERIFY(table()->putSelectedBeforeSheet("1"));
+    QCOMPARE(sources(), QString("IMG_1 IMG_4 IMG_3 IMG_2"));
 
     // No question, no file touched: the first unit and its journal are as they were.
     QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).message));
