@@ -537,6 +537,7 @@ void TForm1::renamerClick()
 void TForm1::setJobRunning(bool running)
 {
     if (running) {
+        m_focusBeforeJob = focusWidget(); // where the operator was, given back afterwards
         m_disabledForJob.clear();
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (child == ui->stop || child == ui->ProgressBar1 || !child->isEnabled())
@@ -557,6 +558,9 @@ void TForm1::setJobRunning(bool running)
         }
         m_disabledForJob.clear();
         ui->stop->hide();
+        if (m_focusBeforeJob && m_focusBeforeJob->isEnabled() && m_focusBeforeJob->isVisible())
+            m_focusBeforeJob->setFocus();
+        m_focusBeforeJob = nullptr;
     }
     m_stopAction->setEnabled(running);
     m_undoAction->setEnabled(!running);

@@ -118,6 +118,7 @@ private:
     // While a file job runs only «Стоп» (and Esc) takes input; the rest is disabled.
     void setJobRunning(bool running);
     QList<QPointer<QWidget>> m_disabledForJob;
+    QPointer<QWidget> m_focusBeforeJob;
     QAction* m_stopAction = nullptr;
     bool m_closeAfterJob = false;
     void showPlanMenu(const QPoint& position);

@@ -61,6 +61,7 @@ private slots:
     void undoLastRename_data();
     void undoLastRename();
     void stoppedUndoOffered();
+    void focusKeptOverAJob();
     void prepareWarnsOfFilesOfTheUnit_data();
     void prepareWarnsOfFilesOfTheUnit();
 
@@ -519,6 +520,25 @@ void TestFileJob::stoppedUndoOffered()
     QTRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
+}
+
+// A job and the notice after it leave the keyboard focus where the operator had it.
+void TestFileJob::focusKeptOverAJob()
+{
+    WorkingFolder folder;
+    folder.addScans(3);
+    makeWindow();
+    setStemFields();
+    form->creatorClick();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* fond = control<QLineEdit>("fond");
+    fond->setFocus();
+    QCOMPARE(QApplication::focusWidget(), fond);
+    form->renamerClick();
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
+    QCOMPARE(QApplication::focusWidget(), fond);
 }
 
 void TestFileJob::prepareWarnsOfFilesOfTheUnit_data()

@@ -24,6 +24,7 @@
 #include "settings/jobfieldshost.h"
 #include "settings/widgetpropertyhost.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
