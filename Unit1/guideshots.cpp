@@ -3,13 +3,15 @@
 //
 //   foliant-guideshots <output-folder>   writes example1.png, example2.png, example3.png and their
 //                                        @2x versions
-//   foliant-guideshots --demo <folder>   writes <folder>/FRONT/IMG_1.JPG ... IMG_12.JPG
+//   foliant-guideshots --demo <folder>   writes <folder>/FRONT/IMG_1.JPG ... IMG_12.JPG and, when
+//                                        there is none, a foliant.ini that fills in a whole unit
 //
 // Runs without a display (offscreen) unless QT_QPA_PLATFORM says otherwise.
 
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/planreview.h"
+#include "plan/findings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
@@ -116,14 +119,17 @@ struct Example {
     std::function<void()> alter = nullptr;
 };
 
-// The storage unit of every example; each example then types its own lists.
-void FillUnit(QWidget& w, const QString& delo)
+// The storage unit of every example and how it is numbered; each example then types its own lists.
+void FillUnit(QWidget& w, const QString& delo, int vidnum, const QString& list, bool lzok)
 {
     SetText(w, "prefix", QStringLiteral("ГА"));
     SetText(w, "viddoc", QStringLiteral("Д"));
     SetText(w, "fond", QStringLiteral("12"));
     SetText(w, "Opic", QStringLiteral("3"));
     SetText(w, "delo", delo);
+    SetIndex(w, "vidnum", vidnum);
+    SetText(w, "list", list);
+    SetChecked(w, "lzok", lzok);
 }
 
 const QList<Example>& Examples()
@@ -133,10 +139,7 @@ const QList<Example>& Examples()
         // the front of sheet 9 scanned apart because of unnumbered sheets between them.
         {"example1.png", 13,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("45"));
-             SetIndex(w, "vidnum", 0);
-             SetText(w, "list", QStringLiteral("0"));
-             SetChecked(w, "lzok", true);
+             FillUnit(w, QStringLiteral("45"), 0, QStringLiteral("0"), true);
              SetList(w, "passlist", QStringLiteral("3-6 7б"));
              SetList(w, "literalist", QStringLiteral("0 7 7 7"));
              SetList(w, "oborotlist", QStringLiteral("8"));
@@ -144,29 +147,20 @@ const QList<Example>& Examples()
         // Five single sheets and the certifying sheet: front, reverse, front, reverse.
         {"example2.png", 11,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("46"));
-             SetIndex(w, "vidnum", 1);
-             SetText(w, "list", QStringLiteral("1"));
-             SetChecked(w, "lzok", true);
+             FillUnit(w, QStringLiteral("46"), 1, QStringLiteral("1"), true);
              SetList(w, "oborotlist", QStringLiteral("1-5"));
          }},
         // A unit numbered in parts: this part starts at sheet 101, without the certifying sheet.
         {"example3.png", 10,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("47"));
-             SetIndex(w, "vidnum", 0);
-             SetText(w, "list", QStringLiteral("101"));
-             SetChecked(w, "lzok", false);
+             FillUnit(w, QStringLiteral("47"), 0, QStringLiteral("101"), false);
          }},
         // The checks: a page scanned twice and one sheet more on the paper certifying sheet
         // than the scans cover, listed under the plan.
         {"example4.png", 10,
          [](QWidget& w) {
-             FillUnit(w, QStringLiteral("48"));
-             SetIndex(w, "vidnum", 0);
-             SetText(w, "list", QStringLiteral("1"));
+             FillUnit(w, QStringLiteral("48"), 0, QStringLiteral("1"), false);
              SetText(w, "lastlist", QStringLiteral("11"));
-             SetChecked(w, "lzok", false);
          },
          [] {
              QFile::remove(QStringLiteral("FRONT/IMG_5.JPG"));
@@ -205,8 +199,10 @@ QImage Shot(QWidget& window, int scale)
 
 bool TakePicture(const Example& example, const QString& outputFolder)
 {
-    QTemporaryDir work;
-    if (!work.isValid() || !WriteScans(work.path(), example.files, QSize(120, 170)))
+    // A scratch working folder with a plain name: the pictures show it as the output folder's.
+    QDir work(QDir(QDir::tempPath()).filePath(QStringLiteral("Оцифровка")));
+    work.removeRecursively();
+    if (!WriteScans(work.path(), example.files, QSize(120, 170)))
         return false;
     // The window reads and writes its settings in the working folder: keep them in the scratch one.
     const QString previous = QDir::currentPath();
@@ -261,7 +257,53 @@ bool TakePicture(const Example& example, const QString& outputFolder)
     }
     SetDialogAnswerer(nullptr);
     QDir::setCurrent(previous);
+    work.removeRecursively();
     return ok;
+}
+
+// The demonstration: twelve scans and, unless the folder has its own settings, the fields of a
+// realistic unit (a lettered sheet, a reverse side scanned apart, «по» as the paper certifying
+// sheet gives it), so that the first plan a newcomer sees is clean and shows what the tool does.
+int WriteDemo(const QString& folder)
+{
+    if (!WriteScans(folder, 12, QSize(900, 1270)))
+        return 1;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    int result = 0;
+    if (!QFileInfo::exists(QStringLiteral("foliant.ini"))) {
+        QStringList said;
+        SetDialogAnswerer([&said](QDialog& dialog) {
+            if (auto* text = dialog.findChild<QLabel*>(QStringLiteral("message")))
+                said << text->text();
+            return int(ResultOk);
+        });
+        try {
+            TForm1 window;
+            FillUnit(window, QStringLiteral("45"), 0, QStringLiteral("1"), true);
+            SetList(window, "literalist", QStringLiteral("4"));
+            SetList(window, "oborotlist", QStringLiteral("7"));
+            // «по»: the last sheet for which the unit needs exactly its twelve scans.
+            for (int last = 1; last < 40; ++last) {
+                SetText(window, "lastlist", QString::number(last));
+                if (ExpectedScans(window.jobFields()) == 12)
+                    break;
+            }
+            window.creatorClick();
+            const Findings found = window.planReview()->findings();
+            for (const QString& line : FindingLines(found))
+                said << line;
+            if (!said.isEmpty())
+                PrintError(QStringLiteral("Демонстрация: первый план не чист: ") + said.join(QStringLiteral("; ")));
+            // The window keeps its fields in foliant.ini as it goes.
+        } catch (const std::exception& e) {
+            PrintError(QString::fromLocal8Bit(e.what()));
+            result = 1;
+        }
+        SetDialogAnswerer(nullptr);
+    }
+    QDir::setCurrent(previous);
+    return result;
 }
 
 } // namespace
@@ -288,7 +330,7 @@ int main(int argc, char* argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
 
     if (args.size() == 2 && args.first() == QLatin1String("--demo"))
-        return WriteScans(QDir(args.at(1)).absolutePath(), 12, QSize(900, 1270)) ? 0 : 1;
+        return WriteDemo(QDir(args.at(1)).absolutePath());
 
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
         PrintError(QStringLiteral("Использование: foliant-guideshots <папка для картинок>"));

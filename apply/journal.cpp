@@ -354,6 +354,8 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
         appendRecord(text, {QStringLiteral("end"),
                             journal.end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
     }
+    if (journal.undoing)
+        appendRecord(text, {QStringLiteral("undo")});
     return WriteWholeFile(path, text, error);
 }
 
@@ -442,6 +444,8 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
                                       .arg(shown(file), shown(j.stem)));
             if (!j.written.contains(file))
                 j.written.append(file);
+        } else if (kind == QLatin1String("undo") && f.size() == 1) {
+            j.undoing = true;
         } else if (kind == QLatin1String("end") && f.size() == 2) {
             j.end = f.at(1) == QLatin1String("done") ? Journal::End::Done : Journal::End::Failed;
             j.failedLines = failed;
@@ -755,7 +759,7 @@ bool FindUnfinishedJournal(Journal* journal, int* doneLines)
     if (PlatformStatNoFollow(JournalFileName(), &stat) && !stat.exists)
         return false;
     Journal j;
-    if (!ReadJournal(JournalFileName(), &j) || !j.unfinished())
+    if (!ReadJournal(JournalFileName(), &j) || (!j.unfinished() && !j.undoing))
         return false;
     if (doneLines)
         *doneLines = DoneLineCount(j);
@@ -766,6 +770,12 @@ bool FindUnfinishedJournal(Journal* journal, int* doneLines)
 QString UnfinishedJournalMessage(const Journal& journal, int doneLines)
 {
     const int total = int(journal.lines.size());
+    if (journal.undoing)
+        return QStringLiteral("В рабочей папке осталась незавершённая отмена переименования дела «%1» (журнал %2):"
+                              " на новых местах осталось %3 из %4 сканов; продолжите отмену.")
+            .arg(journal.stem, JournalFileName())
+            .arg(doneLines)
+            .arg(total);
     QString text = QStringLiteral("В рабочей папке осталось незавершённое переименование дела «%1»"
                                   " (журнал %2): выполнено %3 из %4 строк плана, осталось %5.")
                        .arg(journal.stem, JournalFileName())

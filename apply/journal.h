@@ -47,6 +47,9 @@ struct Journal {
     End end = End::None;
     QVector<int> failedLines; // the lines the last attempt could not carry out
     QStringList written;      // files the run wrote besides the scans: certifying sheet, manifest
+    // An undo of the run was begun and has not ended (stopped, or cut short): its own record,
+    // after the end of the run. FindUnfinishedJournal() offers the run until the undo is done.
+    bool undoing = false;
 
     bool unfinished() const { return end != End::Done; }
 };
@@ -153,7 +156,8 @@ QString RemoveLeftoverJournalPart(const QString& journalPath);
 // Lines already done (Done or Doubled) of an unfinished journal.
 int DoneLineCount(const Journal& journal);
 
-// The journal of the working folder when it holds an unfinished run; false otherwise.
+// The journal of the working folder when it holds an unfinished run or an unfinished undo
+// (Journal::undoing); false otherwise.
 bool FindUnfinishedJournal(Journal* journal, int* doneLines = nullptr);
 
 // "В рабочей папке осталось незавершённое переименование дела «…»: выполнено N из M строк

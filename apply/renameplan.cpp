@@ -33,6 +33,18 @@ QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
+QStringList RenameFailureLines(const RenameResult& result)
+{
+    if (!result.refusal.isEmpty() || result.kind == RenameResult::JournalError)
+        return {}; // nothing was tried: RenameFailureMessage() says why
+    QStringList lines = result.lineProblems;
+    for (const QString& problem : result.shownProblems) {
+        if (!result.lineProblems.contains(problem))
+            lines.append(problem);
+    }
+    return lines;
+}
+
 QString RenameFailureMessage(const RenameResult& result)
 {
     if (!result.refusal.isEmpty())
@@ -52,6 +64,12 @@ QString ManifestNotWrittenMessage(const QString& path, const QString& error)
 {
     return QStringLiteral("Файлы переименованы, но манифест SHA-256 не записан: %1 (%2)")
         .arg(QDir::toNativeSeparators(path), error);
+}
+
+RenameResult RenamePlan(const Plan& plan, const std::function<bool()>& withCopy, const RenameProgress& progress,
+                        const RenameOptions& options)
+{
+    return RenamePlan(plan, plan.stem, plan.fields.lzok, withCopy, progress, options);
 }
 
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,

@@ -21,6 +21,10 @@ QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
 // followed by the lines that were refused or failed with a reason of the system.
 struct RenameResult;
 QString RenameFailureMessage(const RenameResult& result);
+// Every problem of a failed run, one a line, for the operator to read and copy: each plan line
+// that was refused or failed with its reason, then what else went wrong. Empty when nothing was
+// tried (a refusal, the journal): RenameFailureMessage() says why.
+QStringList RenameFailureLines(const RenameResult& result);
 
 struct RenameProgress {
     std::function<void(int maximum)> setMaximum; // once, before the loop: line count - 1 (at least 0)
@@ -75,4 +79,8 @@ QString ManifestNotWrittenMessage(const QString& path, const QString& error);
 // The progress callbacks are called on the thread that runs the rename.
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress = {},
+                        const RenameOptions& options = {});
+// The same for a plan that Prepare made: its own stem and «ЛЗ» (Plan::stem, Plan::fields), so
+// that the names, the folder and the certifying sheet are those of one set of fields.
+RenameResult RenamePlan(const Plan& plan, const std::function<bool()>& withCopy, const RenameProgress& progress = {},
                         const RenameOptions& options = {});

@@ -115,6 +115,17 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
     if (!result.inTheWay.isEmpty())
         return result;
 
+    if (!journal.undoing) {
+        // Before the first file goes back: a stopped or cut-short undo is an unfinished run,
+        // offered to be carried on, never a unit that looks finished.
+        journal.undoing = true;
+        QString reason;
+        if (!WriteJournal(journalPath, journal, &reason)) {
+            result.error = reason;
+            return result;
+        }
+    }
+
     if (progress.setPosition)
         progress.setPosition(0);
     if (progress.setMaximum)

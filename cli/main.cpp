@@ -466,7 +466,10 @@ int reportRename(const RenameResult& result, const QStringList& certificate)
     case RenameResult::Failed:
         break;
     }
-    writeOut(stderr, RenameFailureMessage(result) + QLatin1Char('\n'));
+    // Every line that failed, with its reason.
+    const QStringList lines = RenameFailureLines(result);
+    writeOut(stderr, (lines.isEmpty() ? RenameFailureMessage(result) : RenameFailedMessage()) + QLatin1Char('\n'));
+    writeLines(stderr, lines);
     return ExitNotice;
 }
 
@@ -505,8 +508,7 @@ int renameFields(const JobFields& fields, bool yes, bool force, Plan& plan)
 
     RenameOptions options;
     options.withSha = fields.withsha;
-    const RenameResult result = RenamePlan(plan, BuildNameStem(fields), fields.lzok,
-                                           [&fields] { return fields.withcopy; }, {}, options);
+    const RenameResult result = RenamePlan(plan, [&fields] { return fields.withcopy; }, {}, options);
     return reportRename(result, plan.certificate);
 }
 

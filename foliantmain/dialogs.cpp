@@ -5,8 +5,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -35,6 +37,32 @@ const int ButtonGap = 16;      // between the message and the buttons
 const int AnswerWidth = 80;    // "Да" and "Нет"
 const int AnswerSpacing = 10;  // between them and to the right edge
 const int MinNoticeWidth = 240;
+const int ListWidth = 720;      // a notice with a list of lines, where the screen allows
+const int ListRows = 12;        // lines of the list in sight at once; more scroll
+const int ScreenMargin = 40;    // kept free on either side of the screen
+
+// The widest a dialog may be on the screen of `window` (or the primary screen).
+int ScreenWidthLimit(const QWidget* window)
+{
+    QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() - ScreenMargin : 0;
+}
+
+// The message with every word (a long path) wider than `width` elided in its middle, so that a
+// wrapped message never runs off its dialog.
+QString WithLongWordsElided(const QString& message, const QFontMetrics& metrics, int width)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words) {
+            if (metrics.horizontalAdvance(word) > width)
+                word = metrics.elidedText(word, Qt::ElideMiddle, width);
+        }
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 // A message dialog: icon, message and a row of buttons, placed by hand so that the buttons of a
 // question can stand exactly where they belong.
@@ -67,6 +95,18 @@ public:
         text->setTextFormat(Qt::PlainText);
         text->setText(message);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        fullMessage = message;
+    }
+
+    // A read-only list under the message, one line each, that the operator can select and copy.
+    void addList(const QStringList& lines)
+    {
+        list = new QPlainTextEdit(this);
+        list->setObjectName(QStringLiteral("lines"));
+        list->setReadOnly(true);
+        list->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        list->setPlainText(lines.join(QLatin1Char('\n')));
+        rows = int(lines.size());
     }
 
     QPushButton* addButton(const QString& caption, const QString& name, int result)
@@ -88,9 +128,15 @@ public:
         int width = fixedWidth;
         if (width <= 0)
             width = std::max(MinNoticeWidth, Margin + iconSize + IconTextGap + textSize.width() + Margin);
-        // Never wider than the main window: a long message wraps.
-        if (widthLimit > 0 && fixedWidth <= 0)
-            width = std::min(width, std::max(MinNoticeWidth, widthLimit));
+        if (list && fixedWidth <= 0)
+            width = std::max(width, ListWidth);
+        // Never wider than the screen it is on, nor (when asked) than the main window: a long
+        // message wraps.
+        int limit = ScreenWidthLimit(parentWidget());
+        if (widthLimit > 0)
+            limit = limit > 0 ? std::min(limit, widthLimit) : widthLimit;
+        if (limit > 0)
+            width = std::min(width, std::max(MinNoticeWidth, limit));
         if (fixedWidth <= 0) {
             // The row of buttons always fits.
             int rowWidth = 0;
@@ -100,14 +146,26 @@ public:
         }
         const int textWidth = width - (Margin + iconSize + IconTextGap + Margin);
         if (textSize.width() > textWidth) {
-            // A message wider than the dialog wraps instead of being cut off.
+            // A message wider than the dialog wraps instead of being cut off; a path too long for
+            // a line gives way in its middle (the whole message is the label's hint).
+            const QString fitted = WithLongWordsElided(fullMessage, text->fontMetrics(), textWidth);
+            if (fitted != fullMessage) {
+                text->setText(fitted);
+                text->setToolTip(fullMessage);
+            }
             text->setWordWrap(true);
             textSize = QSize(textWidth, text->heightForWidth(textWidth));
         }
-        const int contentHeight = std::max(iconSize, textSize.height());
+        int contentHeight = std::max(iconSize, textSize.height());
         icon->move(Margin, Margin + (contentHeight - iconSize) / 2);
         text->setGeometry(Margin + iconSize + IconTextGap, Margin + (contentHeight - textSize.height()) / 2,
                           textWidth, textSize.height());
+        if (list) {
+            const int listHeight = std::min(rows, ListRows) * list->fontMetrics().lineSpacing()
+                + 2 * list->frameWidth() + 8 + list->horizontalScrollBar()->sizeHint().height();
+            list->setGeometry(Margin, Margin + contentHeight + Margin, width - 2 * Margin, listHeight);
+            contentHeight += Margin + listHeight;
+        }
 
         int buttonHeight = 0;
         for (QPushButton* button : buttons)
@@ -175,6 +233,9 @@ public:
 private:
     QLabel* icon = nullptr;
     QLabel* text = nullptr;
+    QString fullMessage;
+    QPlainTextEdit* list = nullptr;
+    int rows = 0;
     QList<QPushButton*> buttons;
 };
 
@@ -201,6 +262,16 @@ int run(MessageDialog& dialog)
     if (answerer())
         return answerer()(dialog);
     return dialog.exec();
+}
+
+// A notice sized to its message, its first button the default with the focus.
+int showNotice(MessageDialog& dialog, QWidget* owner, QPushButton* first)
+{
+    first->setDefault(true);
+    dialog.arrange(0);
+    dialog.place(owner);
+    first->setFocus();
+    return run(dialog);
 }
 
 } // namespace
@@ -234,11 +305,17 @@ int ShowNotice(const QString& caption, const QString& message, DialogKind kind, 
         first = dialog.addButton(QStringLiteral("OK"), QStringLiteral("okButton"), ResultOk);
         dialog.escapeResult = ResultOk;
     }
-    first->setDefault(true);
-    dialog.arrange(0);
-    dialog.place(owner);
-    first->setFocus();
-    return run(dialog);
+    return showNotice(dialog, owner, first);
+}
+
+int ShowNoticeWithList(const QString& caption, const QString& message, DialogKind kind, const QStringList& lines)
+{
+    QWidget* owner = mainWindow();
+    MessageDialog dialog(owner, caption, message, kind);
+    dialog.addList(lines);
+    QPushButton* ok = dialog.addButton(QStringLiteral("OK"), QStringLiteral("okButton"), ResultOk);
+    dialog.escapeResult = ResultOk;
+    return showNotice(dialog, owner, ok);
 }
 
 void SetDialogAnswerer(DialogAnswerer answerer_)

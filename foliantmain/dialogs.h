@@ -25,6 +25,10 @@ int AskYesNo(const QString& caption, const QString& message, DialogKind kind,
 int ShowNotice(const QString& caption, const QString& message, DialogKind kind,
                DialogButtons buttons = DialogButtons::Ok);
 
+// A notice with a read-only list of lines under its message (the operator can select and copy
+// them) and one OK button; "lines" is the list's object name.
+int ShowNoticeWithList(const QString& caption, const QString& message, DialogKind kind, const QStringList& lines);
+
 // Tests (and the headless front end) answer the dialogs without a person: when an answerer is
 // set, it receives the built dialog, fully laid out and placed but not shown, and its return
 // value is the dialog's result.

@@ -30,13 +30,14 @@ void FileJob::requestStop()
         m_stop->store(true);
 }
 
-QString FileJob::progressText(int done, int files, qint64 elapsedMs)
+QString FileJob::progressText(int done, int files, qint64 elapsedMs, int doneBefore)
 {
     QString text = QStringLiteral("%1 из %2").arg(done).arg(files);
     // The pace is known after a few files and a couple of seconds.
-    if (done < 3 || done >= files || elapsedMs < 2000)
+    const int paced = done - qMax(0, doneBefore);
+    if (paced < 3 || done >= files || elapsedMs < 2000)
         return text;
-    const qint64 left = (elapsedMs * (files - done) / done + 999) / 1000; // seconds
+    const qint64 left = (elapsedMs * (files - done) / paced + 999) / 1000; // seconds
     if (left >= 3600)
         text += QStringLiteral(", осталось около %1 ч %2 мин").arg(left / 3600).arg(left % 3600 / 60);
     else if (left >= 60)
@@ -62,12 +63,12 @@ void FileJob::setPosition(int position)
     m_bar->setValue(position);
     if (m_running && m_files > 0) {
         const int done = int(qMin<qint64>(m_files, qint64(qBound(0, position, m_maximum)) * m_files / m_maximum));
-        m_bar->setFormat(progressText(done, m_files, m_clock.elapsed()));
+        m_bar->setFormat(progressText(done, m_files, m_clock.elapsed(), m_doneBefore));
     }
 }
 
 bool FileJob::startWorker(int files, const std::function<void(const RenameProgress&)>& work,
-                          const std::function<void()>& done)
+                          const std::function<void()>& done, int doneBefore)
 {
     if (m_running)
         return false;
@@ -95,6 +96,7 @@ bool FileJob::startWorker(int files, const std::function<void(const RenameProgre
 
     m_running = true;
     m_files = files;
+    m_doneBefore = doneBefore;
     m_maximum = 1;
     m_done = done;
     m_clock.start();

@@ -27,16 +27,17 @@ public:
 
     // Starts work(progress) on a worker thread and returns at once; done(result) runs on the
     // window's thread when the work has ended (the bar is still as the work left it). `files`
-    // is the number of files the bar counts («1044 из 2000»). Nothing is started while a job
-    // runs (returns false).
+    // is the number of files the bar counts («1044 из 2000»); `doneBefore` of them were done by
+    // an earlier run and pass at once (finishing a stopped run): the time left is reckoned from
+    // the others. Nothing is started while a job runs (returns false).
     template <typename Result>
     bool start(int files, const std::function<Result(const RenameProgress&)>& work,
-               const std::function<void(const Result&)>& done)
+               const std::function<void(const Result&)>& done, int doneBefore = 0)
     {
         auto result = std::make_shared<Result>();
         return startWorker(
             files, [work, result](const RenameProgress& progress) { *result = work(progress); },
-            [done, result] { done(*result); });
+            [done, result] { done(*result); }, doneBefore);
     }
 
     // From start() until the result has been handed over.
@@ -46,8 +47,9 @@ public:
     bool stopRequested() const { return m_stop->load(); }
 
     // The bar's text for `done` of `files` files, `elapsedMs` after the start: «1044 из 2000»,
-    // and once the pace is known, the time left.
-    static QString progressText(int done, int files, qint64 elapsedMs);
+    // and once the pace of the files done since the start (not the `doneBefore` ones) is known,
+    // the time left.
+    static QString progressText(int done, int files, qint64 elapsedMs, int doneBefore = 0);
 
 signals:
     void started();
@@ -58,7 +60,7 @@ signals:
 
 private:
     bool startWorker(int files, const std::function<void(const RenameProgress&)>& work,
-                     const std::function<void()>& done);
+                     const std::function<void()>& done, int doneBefore);
     void workerEnded();
     void setMaximum(int maximum);
     void setPosition(int position);
@@ -70,6 +72,7 @@ private:
     bool m_running = false;
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     int m_files = 0;
+    int m_doneBefore = 0;
     int m_maximum = 1;
     QElapsedTimer m_clock;
 };

@@ -70,8 +70,10 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
     connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged);
     setUpKeyboardAndDrops();
-    m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, &m_plan,
-                              [this] { return jobFields(); });
+    m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, ui->findings,
+                              ui->findingsList, &m_plan, [this] { return jobFields(); });
+    watchJobFields();
+    connect(this, &TForm1::jobFieldsChanged, m_review, &PlanReview::fieldsChanged);
 
     m_fileJob = new FileJob(this, ui->ProgressBar1);
     connect(m_fileJob, &FileJob::started, this, [this] { setJobRunning(true); });
@@ -98,8 +100,9 @@ TForm1::TForm1(QWidget* parent)
     m_stopAction->setEnabled(false);
     addAction(m_stopAction);
     connect(m_stopAction, &QAction::triggered, ui->stop, &QPushButton::click);
-    m_undoAction = new QAction(QStringLiteral("Отменить последнее переименование"), this);
-    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    // Undoing a Rename is a command of its own, never the Ctrl+Z of an order edit in the plan.
+    m_undoAction = new QAction(UndoRenameCommand(), this);
+    m_undoAction->setShortcut(UndoRenameKey());
     m_undoAction->setShortcutContext(Qt::WindowShortcut);
     addAction(m_undoAction);
     connect(m_undoAction, &QAction::triggered, this, &TForm1::undoLastRename);
@@ -206,8 +209,11 @@ void TForm1::setUpControls()
     focusFrame->setParent(this);
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setStyle(focusFrame);
-    // The default button: Enter in a field that has no use for it runs Prepare.
+    // The default button: Enter in a field that has no use for it runs Prepare. Rename and New
+    // have keys of their own, apart from the labels' Alt letters and the plan's keys.
     ui->creator->setDefault(true);
+    ui->renamer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    ui->clean->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->installEventFilter(this);
@@ -345,6 +351,22 @@ JobFields TForm1::jobFields() const
     return f;
 }
 
+void TForm1::watchJobFields()
+{
+    // The same controls as jobFields() reads (the order excepted: its edits plan anew at once).
+    const auto changed = [this] { emit jobFieldsChanged(jobFields()); };
+    for (QLineEdit* edit : {ui->prefix, ui->viddoc, ui->fond, ui->Opic, ui->delo, ui->list, ui->ext, ui->front,
+                            ui->lastlist})
+        connect(edit, &QLineEdit::textChanged, this, changed);
+    for (QComboBox* box : {ui->vidnum, ui->razvorot, ui->rezhim})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
+    for (QCheckBox* box : {ui->isPrefix, ui->isViddoc, ui->isFond, ui->isOpic, ui->isDelo, ui->isRezhim, ui->lzok,
+                           ui->addzero, ui->withcopy, ui->withsha})
+        connect(box, &QCheckBox::toggled, this, changed);
+    for (ListEditor* editor : {ui->passlist, ui->literalist, ui->oborotlist})
+        connect(editor, &QPlainTextEdit::textChanged, this, changed);
+}
+
 void TForm1::outlistKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift)
 {
     Q_UNUSED(sender);
@@ -365,6 +387,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return code == 0; // a discarded key never reaches the editor
     }
     if (watched == ui->Table) {
+        if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            // Shift+F10: the plan's menu, at the caret's line.
+            showPlanMenu(ui->Table->cursorRect().center());
+            return true;
+        }
         // Enter, or the menu key, opens the scan of the caret's line, as a double click does.
         if (!isEnterKey(key) && key->key() != Qt::Key_Menu)
             return false;
@@ -395,26 +422,36 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 
 void TForm1::creatorClick()
 {
+    prepareAnew();
+}
+
+bool TForm1::prepareAnew()
+{
     // An interrupted Rename is finished or undone first, never numbered anew.
     if (!settleUnfinishedJournal())
-        return;
+        return false;
     const JobFields fields = jobFields();
     const PrepareResult result = Prepare(fields);
     // Files of this unit already in its output folder: the new plan would number into them.
-    const QString stem = BuildNameStem(fields);
-    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(stem) : 0;
+    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(result.plan.stem) : 0;
     if (taken > 0
-        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
+        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(result.plan.stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
-        return;
+        return false;
     showPrepared(result);
+    return result.kind == PrepareResult::Done && !m_plan.isEmpty();
 }
 
 void TForm1::showPrepared(const PrepareResult& result)
 {
+    m_review->setNote(QString());
     ui->Table->showPlan(result.plan);
     m_plan = result.plan;
+    // The view names every scan in a set order it follows: that order makes this very plan.
+    const PlanOrder shown = ui->Table->order();
+    m_plan.fields.order = shown.numbered;
+    m_plan.fields.leftout = shown.leftOut;
     m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
@@ -441,12 +478,6 @@ void TForm1::renamerClick()
             ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
     }
-    const JobFields fields = jobFields();
-    const QString stem = BuildNameStem(fields);
-    const bool lzok = fields.lzok;
-    const bool copy = fields.withcopy;
-    RenameOptions options;
-    options.withSha = fields.withsha;
     // A scan never gets a name from a plan that no longer matches the folder: when scans were
     // added, removed or written since Prepare, nothing is renamed and the plan is made again.
     // Otherwise what Prepare checked still holds and the scans are not read again.
@@ -460,15 +491,27 @@ void TForm1::renamerClick()
     };
     if (scansChanged())
         return;
+    // Nor from fields other than those of the moment: a field changed since Prepare has the plan
+    // made again, shown, and asked about.
+    const bool replanned = m_review->stale();
+    if (replanned && !prepareAnew())
+        return;
+
+    // Everything Rename does comes from the plan; copying and the manifest are its own options.
+    const JobFields fields = jobFields();
+    const bool copy = fields.withcopy;
+    RenameOptions options;
+    options.withSha = fields.withsha;
 
     // One question that says what is about to happen, warnings included.
     RenameWhat what;
+    what.replanned = replanned;
     what.scans = int(m_plan.entries.size());
     what.copy = copy;
     what.withSha = options.withSha;
-    what.certificate = lzok;
-    what.source = fields.front;
-    what.folder = QDir::current().absoluteFilePath(OutputFolder(stem));
+    what.certificate = m_plan.fields.lzok;
+    what.source = m_plan.fields.front;
+    what.folder = QDir::current().absoluteFilePath(OutputFolder(m_plan.stem));
     what.warnings = m_review->warningLines(&what.warningCount);
     if (AskYesNo(DialogCaption(), RenameQuestionText(what), DialogKind::Confirmation, DialogButtons::YesNo,
                  what.warningCount > 0 ? 600 : 520)
@@ -485,10 +528,10 @@ void TForm1::renamerClick()
         return;
     m_fileJob->start<RenameResult>(
         scans,
-        [plan, stem, lzok, copy, options](const RenameProgress& progress) {
-            return RenamePlan(plan, stem, lzok, [copy] { return copy; }, progress, options);
+        [plan, copy, options](const RenameProgress& progress) {
+            return RenamePlan(plan, [copy] { return copy; }, progress, options);
         },
-        [this, scans, copy, stem](const RenameResult& result) {
+        [this, scans, copy, stem = plan.stem](const RenameResult& result) {
             showRenameOutcome(result, m_plan.certificate, scans, copy, stem);
         });
 }
@@ -496,6 +539,7 @@ void TForm1::renamerClick()
 void TForm1::setJobRunning(bool running)
 {
     if (running) {
+        m_focusBeforeJob = focusWidget(); // where the operator was, given back afterwards
         m_disabledForJob.clear();
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (child == ui->stop || child == ui->ProgressBar1 || !child->isEnabled())
@@ -516,6 +560,9 @@ void TForm1::setJobRunning(bool running)
         }
         m_disabledForJob.clear();
         ui->stop->hide();
+        if (m_focusBeforeJob && m_focusBeforeJob->isEnabled() && m_focusBeforeJob->isVisible())
+            m_focusBeforeJob->setFocus();
+        m_focusBeforeJob = nullptr;
     }
     m_stopAction->setEnabled(running);
     m_undoAction->setEnabled(!running);
@@ -534,13 +581,15 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
         table->setOrder(PlanOrder());
     const QString folder = QDir::current().absoluteFilePath(OutputFolder(stem));
     switch (result.kind) {
-    case RenameResult::Succeeded:
+    case RenameResult::Succeeded: {
         bar->setValue(bar->maximum());
-        ShowNotice(DialogCaption(), RenameDoneText(RenameSucceededMessage(), scans, copy, folder),
-                   DialogKind::Information, DialogButtons::Ok);
+        const QString done = RenameDoneText(RenameSucceededMessage(), scans, copy, folder);
+        ShowNotice(DialogCaption(), done, DialogKind::Information, DialogButtons::Ok);
         table->clear();
         m_plan.clear();
+        m_review->setNote(done.section(QLatin1Char('\n'), 1)); // what was done, until the next Prepare
         break;
+    }
     case RenameResult::CertificateNotWritten:
         bar->setValue(bar->maximum());
         ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
@@ -562,9 +611,18 @@ void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& ce
     case RenameResult::JournalError:
         ShowNotice(DialogCaption(), result.journalError, DialogKind::Error, DialogButtons::Ok);
         break;
-    case RenameResult::Failed:
-        ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
+    case RenameResult::Failed: {
+        // A refusal says why nothing was tried; otherwise every line that failed is named with
+        // its reason, in a list the operator can copy.
+        const QStringList lines = RenameFailureLines(result);
+        if (lines.isEmpty())
+            ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
+        else
+            ShowNoticeWithList(DialogCaption(), RenameFailedLinesText(RenameFailedMessage(), int(result.lineOk.count(false)),
+                                                                      scans),
+                               DialogKind::Error, lines);
         break;
+    }
     case RenameResult::Stopped: {
         // The run stays journaled: the operator finishes it or takes it back, now or later.
         if (m_closeAfterJob)
@@ -615,12 +673,23 @@ void TForm1::offerUnfinishedRun(const QString& preface)
     }
     QString question;
     QStringList buttons;
+    if (journal.undoing) {
+        // An undo left unfinished is carried on, never the run finished over it.
+        question = preface.isEmpty() ? UnfinishedUndoQuestion(journal, done) : preface;
+        const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation,
+                                     {ContinueUndoCommand(), QStringLiteral("Позже")}, 1);
+        if (choice == 0)
+            undoJournal(false);
+        else
+            noteUnfinished(journal, done);
+        return;
+    }
     if (preface.isEmpty()) {
         question = UnfinishedRunQuestion(journal, done);
-        buttons << QStringLiteral("Завершить переименование") << QStringLiteral("Вернуть сканы") << QStringLiteral("Позже");
+        buttons << QStringLiteral("Завершить переименование") << UndoRenameCommand() << QStringLiteral("Позже");
     } else {
         question = preface;
-        buttons << QStringLiteral("Завершить") << QStringLiteral("Отменить переименование") << QStringLiteral("Позже");
+        buttons << QStringLiteral("Завершить") << UndoRenameCommand() << QStringLiteral("Позже");
     }
     // The safe answer is the default: nothing happens until the operator says so.
     const int choice = AskChoice(DialogCaption(), question, DialogKind::Confirmation, buttons, 2);
@@ -628,13 +697,23 @@ void TForm1::offerUnfinishedRun(const QString& preface)
         finishJournal();
     else if (choice == 1)
         undoJournal(false);
+    else
+        noteUnfinished(journal, done);
+}
+
+void TForm1::noteUnfinished(const Journal& journal, int done)
+{
+    // Until it is settled the summary line says so (under a plan shown, once the plan goes).
+    m_review->setNote(UnfinishedRunNote(journal, done));
 }
 
 void TForm1::finishJournal()
 {
+    m_review->setNote(QString());
     Journal journal;
     ReadJournal(JournalFileName(), &journal);
     const int scans = int(journal.lines.size());
+    const int doneBefore = DoneLineCount(journal);
     const bool copy = RunCopies(journal);
     const QString stem = journal.stem;
     const QStringList certificate = journal.certificate;
@@ -644,11 +723,13 @@ void TForm1::finishJournal()
         scans, [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); },
         [this, certificate, scans, copy, stem](const RenameResult& result) {
             showRenameOutcome(result, certificate, scans, copy, stem);
-        });
+        },
+        doneBefore);
 }
 
 void TForm1::undoJournal(bool ask)
 {
+    m_review->setNote(QString());
     if (!QFileInfo::exists(JournalFileName())) {
         ShowNotice(DialogCaption(), NothingToUndoMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
@@ -668,9 +749,12 @@ void TForm1::undoJournal(bool ask)
     m_fileJob->start<UndoResult>(
         int(journal.lines.size()), [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
         [this](const UndoResult& result) {
-            if (result.stopped && result.error.isEmpty())
-                ShowNotice(DialogCaption(), UndoStoppedText(result.undone), DialogKind::Information, DialogButtons::Ok);
-            else
+            if (result.stopped && result.error.isEmpty()) {
+                // The undo stays unfinished: carried on now or later.
+                const QString text = UndoStoppedText(result.undone);
+                if (!m_closeAfterJob)
+                    QTimer::singleShot(0, this, [this, text] { offerUnfinishedRun(text); });
+            } else
                 ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
                            result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
             ui->ProgressBar1->setValue(0);
@@ -697,7 +781,7 @@ void TForm1::showPlanMenu(const QPoint& position)
 
 void TForm1::cleanClick()
 {
-    const QString question = QStringLiteral("Будут очищены поля Фонд, Опись, Дело, строки с\n"
+    const QString question = QStringLiteral("Будут очищены поля Фонд, Опись, Дело, «по», строки с\n"
                                             "пропущенными, литерными и оборотными ноиерами листов.\n"
                                             "\n"
                                             "Продолжать?");

@@ -21,6 +21,7 @@ class QueueWindow;
 class FileJob;
 class WorkLock;
 class QAction;
+struct Journal;
 struct RenameResult;
 struct PrepareResult;
 
@@ -62,7 +63,7 @@ public:
     FileJob* fileJob() const { return m_fileJob; }
     // What the window shows of the checks: the summary, the findings list, the preview.
     PlanReview* planReview() const { return m_review; }
-    // "Отменить последнее переименование" (context menu of the plan view, Ctrl+Z).
+    // «Отменить переименование»: undoes the last Rename (context menu of the plan view, its own key).
     QAction* undoAction() const { return m_undoAction; }
 
     // The queue of a day (formqueue.cpp): its window, made at the first call; showQueue opens
@@ -84,6 +85,10 @@ public slots:
     // Offers to finish or undo an unfinished Rename found in the working folder (at start and
     // before Prepare and Rename). Returns true when there was none, so the caller may go on.
     bool settleUnfinishedJournal();
+
+signals:
+    // A control that jobFields() reads changed its value; `fields` are the values now.
+    void jobFieldsChanged(const JobFields& fields);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +114,8 @@ private:
     void saveSettings(bool tellOperator);
     bool m_settingsSaved = false;
     void finishJournal();
+    // Shows in the summary line that a run (or its undo) is unfinished, until it is settled.
+    void noteUnfinished(const Journal& journal, int done);
     void undoJournal(bool ask);
     // Reports a Rename or a finished one as Rename always has; `certificate` is the block that
     // the view keeps when only the certifying-sheet file is missing.
@@ -120,12 +127,17 @@ private:
     // While a file job runs only «Стоп» (and Esc) takes input; the rest is disabled.
     void setJobRunning(bool running);
     QList<QPointer<QWidget>> m_disabledForJob;
+    QPointer<QWidget> m_focusBeforeJob;
     QAction* m_stopAction = nullptr;
     bool m_closeAfterJob = false;
     void showPlanMenu(const QPoint& position);
     // The operator changed the order of the scans in the plan view: plan anew at once.
     void planOrderChanged();
     void showPrepared(const PrepareResult& result);
+    // Prepare as the button does; true when a plan is shown afterwards.
+    bool prepareAnew();
+    // Emits jobFieldsChanged() for every change of a control that jobFields() reads.
+    void watchJobFields();
     FileJob* m_fileJob = nullptr;
     std::unique_ptr<WorkLock> m_jobLock; // held while a file job of this window runs
     bool lockForJob();

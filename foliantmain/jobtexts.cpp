@@ -62,6 +62,9 @@ bool RunCopies(const Journal& journal)
 QString RenameQuestionText(const RenameWhat& what)
 {
     QString text = QStringLiteral("Вы хорошо подумали?\n\n");
+    if (what.replanned)
+        text += QStringLiteral("Поля изменены после «Подготовить»: план составлен заново по новым полям, он "
+                               "показан в окне.\n\n");
     if (what.copy)
         text += QStringLiteral("Будет скопировано: %1 из «%2» в папку «%3»; сами сканы останутся на месте.")
                     .arg(ScansText(what.scans), native(what.source), native(what.folder));
@@ -123,7 +126,7 @@ QString UnfinishedRunQuestion(const Journal& journal, int doneLines)
     if (!sheets.isEmpty())
         text += QStringLiteral(" и записать %1").arg(sheets.join(QStringLiteral(" и ")));
     text += QStringLiteral(" в папку «%1».").arg(absoluteFolder(journal.stem));
-    text += QStringLiteral("\n«Вернуть сканы» — ");
+    text += QStringLiteral("\n«%1» — ").arg(UndoRenameCommand());
     text += copy ? QStringLiteral("удалить сделанные копии (сканы и так на месте).")
                  : QStringLiteral("вернуть перенесённые сканы на прежние места.");
     text += QStringLiteral("\n«Позже» — ничего не делать сейчас; пока переименование не закончено, новое не начнётся.");
@@ -154,4 +157,57 @@ QString ScansChangedText(const QString& source)
                           "изменены.\n\nНичего не переименовано. План будет составлен заново: проверьте его и нажмите "
                           "«Переименовать» ещё раз.")
         .arg(QDir::toNativeSeparators(source));
+}
+
+QString StalePlanText()
+{
+    return QStringLiteral("План устарел");
+}
+
+QString UndoRenameCommand()
+{
+    return QStringLiteral("Отменить переименование");
+}
+
+QKeySequence UndoRenameKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z);
+}
+
+QString RenameFailedLinesText(const QString& designSentence, int failed, int total)
+{
+    return designSentence
+        + QStringLiteral("\nНе выполнено: %1 из %2. Причины — в списке ниже (его можно выделить и скопировать).")
+              .arg(failed)
+              .arg(OfScansText(total));
+}
+
+QString UnfinishedUndoQuestion(const Journal& journal, int doneLines)
+{
+    const bool copy = RunCopies(journal);
+    QString text = QStringLiteral("Отмена переименования дела «%1» не закончена: в папке «%2» %3: %4 из %5.")
+                       .arg(journal.stem, absoluteFolder(journal.stem),
+                            copy ? QStringLiteral("остались копии") : QStringLiteral("остались сканы"))
+                       .arg(doneLines)
+                       .arg(journal.lines.size());
+    text += QStringLiteral("\n\n«%1» — ").arg(ContinueUndoCommand());
+    text += copy ? QStringLiteral("удалить остальные копии (сканы и так на месте).")
+                 : QStringLiteral("вернуть остальные сканы на прежние места.");
+    text += QStringLiteral("\n«Позже» — ничего не делать сейчас; пока отмена не закончена, новое переименование не начнётся.");
+    return text;
+}
+
+QString ContinueUndoCommand()
+{
+    return QStringLiteral("Продолжить отмену");
+}
+
+QString UnfinishedRunNote(const Journal& journal, int doneLines)
+{
+    const QString what = journal.undoing ? QStringLiteral("отмена переименования дела «%1»")
+                                         : QStringLiteral("переименование дела «%1»");
+    return QStringLiteral("Не закончено: %1 (%2 из %3 на новых местах)")
+        .arg(what.arg(journal.stem))
+        .arg(doneLines)
+        .arg(OfScansText(int(journal.lines.size())));
 }

@@ -3,6 +3,7 @@
 // the notice after it, a stopped job, an unfinished run and the undo question. Each text follows
 // the run it speaks of: moved or copied scans, with or without the SHA-256 manifest.
 
+#include <QKeySequence>
 #include <QString>
 
 struct Journal;
@@ -19,7 +20,16 @@ QString ScansChangedText(const QString& source);
 // What Rename is about to do, for its one question: the first line is «Вы хорошо подумали?»,
 // then the scans, move or copy, the source and output folders, the sheets it writes and the
 // warnings (`warnings` lists them, one a line, already shortened; empty when there are none).
+// The one name of undoing a Rename: the command, the button, the guide. And its key.
+QString UndoRenameCommand(); // «Отменить переименование»
+QKeySequence UndoRenameKey(); // Ctrl+Alt+Z: Ctrl+Z and Ctrl+Y undo and redo order edits in the plan
+
+// A plan shown that the fields no longer make: "План устарел" (the summary line; the plan view
+// says why and what to do).
+QString StalePlanText();
+
 struct RenameWhat {
+    bool replanned = false; // the fields had changed since Prepare: the plan was just made again
     int scans = 0;
     bool copy = false;
     bool withSha = false;
@@ -34,14 +44,24 @@ QString RenameQuestionText(const RenameWhat& what);
 // The notice after a successful Rename: the design's sentence, then the count and the folder.
 QString RenameDoneText(const QString& designSentence, int scans, bool copy, const QString& folder);
 
+// A failed Rename or finishing, above the list of its failed lines: the design's sentence, how
+// many scans of the run were not done and that the list below can be copied.
+QString RenameFailedLinesText(const QString& designSentence, int failed, int total);
+
 // A Rename or a finishing stopped by the operator: how far it got, and what is left.
 QString RenameStoppedText(int done, int total, bool copy);
 // An undo stopped by the operator.
 QString UndoStoppedText(int undone);
 
 // The question about an unfinished run found in the working folder (its buttons are
-// «Завершить переименование», «Вернуть сканы», «Позже»).
+// «Завершить переименование», «Отменить переименование», «Позже»).
 QString UnfinishedRunQuestion(const Journal& journal, int doneLines);
+// The question about an undo left unfinished in the working folder (its buttons are
+// «Продолжить отмену», «Позже»): how many scans still stand under their new names.
+QString UnfinishedUndoQuestion(const Journal& journal, int doneLines);
+QString ContinueUndoCommand(); // «Продолжить отмену»
+// The summary line while a run or its undo is left unfinished: "Не закончено: …".
+QString UnfinishedRunNote(const Journal& journal, int doneLines);
 // The question before undoing the last run.
 QString UndoRunQuestion(const Journal& journal);
 // True when the run copied its scans (rather than moved them).

@@ -2,6 +2,7 @@
 
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
+#include "foliantmain/jobtexts.h"
 #include "foliantmain/plantable.h"
 #include "foliantmain/scanpreview.h"
 #include "plan/plan.h"
@@ -38,12 +39,11 @@ constexpr int kEntryRole = Qt::UserRole + 1; // the plan entry of a finding, -1 
 } // namespace
 
 PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QCheckBox* preview,
-                       ScanPreview* panel, const Plan* plan, std::function<JobFields()> fields)
+                       ScanPreview* panel, QCheckBox* findingsSwitch, QListWidget* findingsList,
+                       const Plan* plan, std::function<JobFields()> fields)
     : QObject(window), m_window(window), m_table(table), m_summary(summary), m_preview(preview),
-      m_panel(panel), m_plan(plan), m_fields(std::move(fields))
+      m_panel(panel), m_listSwitch(findingsSwitch), m_list(findingsList), m_plan(plan), m_fields(std::move(fields))
 {
-    m_listSwitch = window->findChild<QCheckBox*>(QStringLiteral("findings"));
-    m_list = window->findChild<QListWidget*>(QStringLiteral("findingsList"));
     // The summary row («Предупреждения», «Просмотр») is there from the start: the plan view keeps
     // one height whether or not there is a plan.
     m_panel->hide();
@@ -75,41 +75,26 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
         place(m_area);
         showSelected();
     });
-    // Fields that the warnings and the output folder read are checked again as they are typed.
-    for (const char* name : {"lastlist", "prefix", "viddoc", "fond", "Opic", "delo", "list"}) {
-        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
-            connect(edit, &QLineEdit::textChanged, this, [this] {
-                if (havePlan())
-                    refresh();
-            });
-    }
-    for (const char* name : {"isPrefix", "isViddoc", "isFond", "isOpic", "isDelo"}) {
-        if (auto* box = window->findChild<QCheckBox*>(QLatin1String(name)))
-            connect(box, &QCheckBox::toggled, this, [this] {
-                if (havePlan())
-                    refresh();
-            });
-    }
-    // A new value in a field the plan is made from (the folder, the mask, the numbering, the
-    // lists): the plan shown is the old fields' one, and so is a check of it still running.
-    const auto fieldsOfPlanEdited = [this] {
-        if (havePlan() && m_checking) {
-            dropCheck();
-            refresh();
-        }
-    };
-    for (const char* name : {"front", "ext", "list"}) {
-        if (auto* edit = window->findChild<QLineEdit*>(QLatin1String(name)))
-            connect(edit, &QLineEdit::textChanged, this, fieldsOfPlanEdited);
-    }
-    for (const char* name : {"vidnum", "razvorot"}) {
-        if (auto* box = window->findChild<QComboBox*>(QLatin1String(name)))
-            connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, fieldsOfPlanEdited);
-    }
-    for (const char* name : {"passlist", "literalist", "oborotlist"}) {
-        if (auto* edit = window->findChild<QPlainTextEdit*>(QLatin1String(name)))
-            connect(edit, &QPlainTextEdit::textChanged, this, fieldsOfPlanEdited);
-    }
+}
+
+void PlanReview::fieldsChanged(const JobFields& fields)
+{
+    if (!havePlan())
+        return;
+    if (m_checking && !MadeFromFields(*m_plan, fields))
+        dropCheck(); // the check of the old fields' plan
+    refresh();
+}
+
+void PlanReview::setNote(const QString& note)
+{
+    m_note = note;
+    refresh();
+}
+
+bool PlanReview::stale() const
+{
+    return havePlan() && !MadeFromFields(*m_plan, m_fields());
 }
 
 bool PlanReview::eventFilter(QObject* watched, QEvent* event)
@@ -147,6 +132,7 @@ void PlanReview::planPrepared()
         dropCheck();
     ++m_generation;
     m_scanFindings.clear();
+    m_targetFindings = CheckTargets(*m_plan);
     m_unchecked = false;
     const JobFields fields = m_fields();
     m_checkExt = fields.ext;
@@ -230,6 +216,7 @@ Findings PlanReview::findings() const
     Findings all = CheckFields(fields);
     all += CheckOrder(*m_plan);
     all += CheckCompleteness(*m_plan, fields);
+    all += m_targetFindings;
     all += m_scanFindings;
     return all;
 }
@@ -243,6 +230,8 @@ void PlanReview::refresh()
             marks[finding.entry] = ReasonsOf(m_shown, finding.entry);
     }
     m_table->setLineMarks(marks);
+    m_stale = stale();
+    m_table->setStale(m_stale);
     if (havePlan()) {
         const JobFields fields = m_fields();
         m_folder = QDir::current().absoluteFilePath(OutputFolder(BuildNameStem(fields)));
@@ -255,13 +244,14 @@ void PlanReview::refresh()
         }
         m_summary->setToolTip(unitWarnings.join(QLatin1Char('\n')));
         QPalette palette = m_window->palette();
-        if (!m_shown.isEmpty())
+        if (!m_shown.isEmpty() || m_stale)
             palette.setColor(QPalette::WindowText, WarningColor());
         m_summary->setPalette(palette);
     }
     if (!havePlan()) {
-        m_summary->clear();
+        m_summary->setText(m_note);
         m_summary->setToolTip(QString());
+        m_summary->setPalette(m_window->palette());
     }
     fillFindingsList();
     place(m_area); // the list's height follows the number of warnings
@@ -312,10 +302,14 @@ void PlanReview::findingChosen(QListWidgetItem* item)
 void PlanReview::showSummary()
 {
     const int warnings = int(m_shown.size());
+    // A stale plan is said first, where it is never cut off.
+    QString stale = m_stale ? StalePlanText() + QStringLiteral(" · ") : QString();
+    if (!m_note.isEmpty())
+        stale.prepend(m_note + QStringLiteral(" · ")); // a run left unfinished, before all
     const QString checking = m_checking ? QStringLiteral(" · проверяю сканы…")
         : m_unchecked ? QStringLiteral(" · сканы не проверены: поля изменены после «Подготовить»")
                       : QString();
-    const QString full = PlanSummary(*m_plan, m_folder, warnings, m_expected) + checking;
+    const QString full = stale + PlanSummary(*m_plan, m_folder, warnings, m_expected) + checking;
     const QFontMetrics metrics(m_summary->font());
     const int room = m_summary->width() - 8;
     if (metrics.horizontalAdvance(full) <= room || !havePlan()) {
@@ -326,7 +320,7 @@ void PlanReview::showSummary()
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(m_folder));
     const int rest = metrics.horizontalAdvance(full) - metrics.horizontalAdvance(native);
     const QString shortFolder = metrics.elidedText(native, Qt::ElideMiddle, qMax(40, room - rest - 4));
-    m_summary->setText(PlanSummary(*m_plan, shortFolder, warnings, m_expected) + checking);
+    m_summary->setText(stale + PlanSummary(*m_plan, shortFolder, warnings, m_expected) + checking);
 }
 
 QString PlanReview::warningLines(int* count)
@@ -340,6 +334,7 @@ QString PlanReview::warningLines(int* count)
     if (m_unchecked && !m_checking)
         startCheck();
     waitForChecks();
+    m_targetFindings = CheckTargets(*m_plan); // the unit's folder as it is now
     refresh();
     *count = int(m_shown.size());
     QStringList lines;

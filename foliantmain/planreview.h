@@ -28,8 +28,10 @@ class PlanReview : public QObject {
 public:
     // The window's plan view, summary line, preview switch and panel; `plan` is the plan the
     // view shows, `fields` reads the job fields now.
+    // `findingsSwitch` and `findingsList` are the switch «Предупреждения» and the list it shows.
     PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QCheckBox* preview, ScanPreview* panel,
-               const Plan* plan, std::function<JobFields()> fields);
+               QCheckBox* findingsSwitch, QListWidget* findingsList, const Plan* plan,
+               std::function<JobFields()> fields);
 
     ~PlanReview() override;
 
@@ -41,6 +43,12 @@ public:
     // The folder no longer lists the plan's scans as Prepare did (a scan added, removed, resized
     // or written since): the plan shown must not be carried out.
     bool sourcesChanged() const;
+    // The fields no longer hold what the plan shown was made from (MadeFromFields): Rename
+    // plans again before anything moves.
+    bool stale() const;
+    // What the summary line says first (a run left unfinished), or alone while no plan is shown
+    // (what the last Rename did); empty for nothing.
+    void setNote(const QString& note);
     // The scans' folder as it was typed when the plan shown was prepared.
     QString planFolder() const { return m_planFront; }
     // A check of the scans is running.
@@ -60,6 +68,12 @@ public:
     // The findings list under the plan (one line per warning) and its switch «Предупреждения».
     QListWidget* findingsList() const { return m_list; }
     QCheckBox* findingsSwitch() const { return m_listSwitch; }
+
+public slots:
+    // A job field changed (the window's one signal for all of them): the warnings, the output
+    // folder and the summary follow at once; a plan no longer made from the fields is marked
+    // stale, and a check of its scans still running is dropped.
+    void fieldsChanged(const JobFields& fields);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,12 +101,15 @@ private:
     const Plan* m_plan;
     std::function<JobFields()> m_fields;
     Findings m_scanFindings;
+    Findings m_targetFindings; // names taken in the output folder, looked at after Prepare and before Rename
     Findings m_shown;
     QRect m_area;
     QString m_folder; // the absolute output folder
     int m_expected = -1;
     int m_generation = 0; // of the plan the running check belongs to
     bool m_checking = false;
+    bool m_stale = false;
+    QString m_note;           // the summary line without a plan     // the fields no longer hold what the plan shown was made from
     bool m_unchecked = false; // the check of this plan was dropped: the scans are read at Rename
     QString m_checkExt;       // the extension the plan was prepared with
     QString m_planFront;      // and the folder

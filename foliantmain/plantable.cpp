@@ -1,12 +1,14 @@
 #include "foliantmain/plantable.h"
 
 #include "foliantmain/dialogs.h"
+#include "foliantmain/jobtexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -23,6 +25,7 @@ namespace {
 const QColor kFlagged(255, 214, 153);
 const QColor kMovedBar(20, 80, 220);
 constexpr int kMovedBarWidth = 4;
+constexpr int kOrderSteps = 100; // order edits that can be undone
 
 QString LeftOutLine(const QString& source)
 {
@@ -53,6 +56,7 @@ PlanTable::PlanTable(QWidget* parent)
         // The text is no longer the plan shown: nothing to edit.
         m_numbered = m_leftOut = 0;
         m_names.clear();
+        m_sheets.clear();
         m_moved.clear();
         updateActions();
     });
@@ -76,8 +80,12 @@ PlanTable::PlanTable(QWidget* parent)
     m_down = action(QStringLiteral("Ниже"), QKeySequence(Qt::ALT | Qt::Key_Down), &PlanTable::moveSelectedDown);
     m_putBefore = action(QStringLiteral("Поставить перед…"), QKeySequence(), &PlanTable::askPlaceAndPut);
     m_leaveOut = action(QStringLiteral("Исключить из плана"), QKeySequence(Qt::Key_Delete), &PlanTable::leaveSelectedOut);
-    m_return = action(QStringLiteral("Вернуть в план"), QKeySequence(), &PlanTable::returnSelectedToPlan);
+    m_return = action(QStringLiteral("Вернуть в план"), QKeySequence(Qt::Key_Insert), &PlanTable::returnSelectedToPlan);
     m_natural = action(QStringLiteral("Исходный порядок"), QKeySequence(), &PlanTable::restoreNaturalOrder);
+    m_undo = action(QStringLiteral("Отменить изменение порядка"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                    &PlanTable::undoOrderEdit);
+    m_redo = action(QStringLiteral("Повторить изменение порядка"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                    &PlanTable::redoOrderEdit);
     updateActions();
 }
 
@@ -94,6 +102,7 @@ void PlanTable::keepSelectionVisible()
 void PlanTable::clear()
 {
     setLineMarks({});
+    setStale(false);
     QPlainTextEdit::clear();
     m_empty = true;
 }
@@ -110,7 +119,9 @@ void PlanTable::appendLines(const QStringList& lines)
     const QString text = lines.join(QLatin1Char('\n'));
     m_appending = true;
     if (m_empty) {
-        // One document update for the whole batch.
+        // One document update for the whole batch, in the plain format: not in the grey of a
+        // left-out line the caret stood on.
+        setCurrentCharFormat(QTextCharFormat());
         setPlainText(text);
     } else {
         QTextCursor cursor(document());
@@ -147,6 +158,21 @@ void PlanTable::setLineMarks(const QHash<int, QString>& reasons)
     viewport()->update();
 }
 
+void PlanTable::setStale(bool stale)
+{
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    QPalette pal = palette();
+    const QPalette standard = QApplication::palette(this);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(group, QPalette::Text,
+                     stale ? standard.color(QPalette::Disabled, QPalette::Text) : standard.color(group, QPalette::Text));
+    setPalette(pal);
+    setViewportMargins(0, stale ? fontMetrics().height() + 6 : 0, 0, 0);
+    update();
+}
+
 void PlanTable::showPlan(const Plan& plan)
 {
     clear();
@@ -154,7 +180,9 @@ void PlanTable::showPlan(const Plan& plan)
     lines.reserve(plan.entries.size() + plan.leftOut.size() + plan.certificate.size());
     QStringList names;
     QSet<int> moved;
+    m_sheets.clear();
     for (int i = 0; i < plan.entries.size(); ++i) {
+        m_sheets.append(plan.entries.at(i).sheet);
         lines.append(plan.entries.at(i).line());
         names.append(ScanFileName(plan.entries.at(i).source));
         if (plan.entries.at(i).moved)
@@ -187,7 +215,7 @@ void PlanTable::showPlan(const Plan& plan)
     m_moved = moved;
     // A set order follows the plan, so that new scans are now part of it.
     if (!order().isNatural() && !plan.entries.isEmpty())
-        setOrder(OrderOfPlan(plan));
+        applyOrder(OrderOfPlan(plan));
 
     // The lines just edited stay selected.
     QList<int> rows;
@@ -218,6 +246,13 @@ PlanOrder PlanTable::order() const
 
 void PlanTable::setOrder(const PlanOrder& order)
 {
+    m_undoOrders.clear();
+    m_redoOrders.clear();
+    applyOrder(order);
+}
+
+void PlanTable::applyOrder(const PlanOrder& order)
+{
     m_orderLines->setLines(order.numbered);
     m_leftOutLines->setLines(order.leftOut);
     updateActions();
@@ -225,7 +260,7 @@ void PlanTable::setOrder(const PlanOrder& order)
 
 QList<QAction*> PlanTable::orderActions() const
 {
-    return {m_up, m_down, m_putBefore, m_leaveOut, m_return, m_natural};
+    return {m_up, m_down, m_putBefore, m_leaveOut, m_return, m_natural, m_undo, m_redo};
 }
 
 QList<int> PlanTable::selectedRows() const
@@ -275,6 +310,8 @@ void PlanTable::updateActions()
     m_leaveOut->setEnabled(!numbered.isEmpty());
     m_return->setEnabled(!leftOut.isEmpty());
     m_natural->setEnabled(!order().isNatural());
+    m_undo->setEnabled(!m_undoOrders.isEmpty());
+    m_redo->setEnabled(!m_redoOrders.isEmpty());
 }
 
 void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected)
@@ -282,9 +319,33 @@ void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected)
     const PlanOrder simplified = Simplified(changed);
     if (simplified == order() && changed == shownOrder())
         return;
-    setOrder(simplified);
+    m_undoOrders.append(order());
+    if (m_undoOrders.size() > kOrderSteps)
+        m_undoOrders.removeFirst();
+    m_redoOrders.clear();
+    applyOrder(simplified);
     m_reselect = keepSelected;
     emit orderChanged();
+}
+
+void PlanTable::stepOrder(QVector<PlanOrder>& from, QVector<PlanOrder>& to)
+{
+    if (from.isEmpty() || m_numbered == 0)
+        return;
+    to.append(order());
+    m_reselect = selectedNames(false) + selectedNames(true);
+    applyOrder(from.takeLast());
+    emit orderChanged();
+}
+
+void PlanTable::undoOrderEdit()
+{
+    stepOrder(m_undoOrders, m_redoOrders);
+}
+
+void PlanTable::redoOrderEdit()
+{
+    stepOrder(m_redoOrders, m_undoOrders);
 }
 
 void PlanTable::moveSelectedUp()
@@ -313,22 +374,37 @@ void PlanTable::putSelectedBefore(int place)
     edit(MoveScans(shownOrder(), names, place - 1), names);
 }
 
+bool PlanTable::putSelectedBeforeSheet(const QString& label)
+{
+    const QString wanted = label.trimmed();
+    if (wanted.isEmpty()) {
+        putSelectedBefore(m_numbered + 1);
+        return true;
+    }
+    for (int row = 0; row < m_numbered && row < m_sheets.size(); ++row) {
+        if (m_sheets.at(row).compare(wanted, Qt::CaseInsensitive) == 0) {
+            putSelectedBefore(row + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlanTable::askPlaceAndPut()
 {
     const QStringList names = selectedNames(false);
     if (names.isEmpty())
         return;
     bool ok = false;
-    const int place = QInputDialog::getInt(
+    const QString label = QInputDialog::getText(
         this, DialogCaption(),
-        QStringLiteral("Поставить %1 перед сканом номер (1–%2; %3 — в конец):")
+        QStringLiteral("Поставить %1 перед листом (номер, как он написан на листе: 12, 3а, лз; пусто — в конец):")
             .arg(names.size() == 1 ? QStringLiteral("скан «%1»").arg(names.first())
-                                   : QStringLiteral("выбранные сканы (%1)").arg(names.size()))
-            .arg(m_numbered)
-            .arg(m_numbered + 1),
-        int(m_names.indexOf(names.first())) + 1, 1, m_numbered + 1, 1, &ok);
-    if (ok)
-        putSelectedBefore(place);
+                                   : QStringLiteral("выбранные сканы (%1)").arg(names.size())),
+        QLineEdit::Normal, QString(), &ok);
+    if (ok && !putSelectedBeforeSheet(label))
+        ShowNotice(DialogCaption(), QStringLiteral("Листа «%1» в плане нет: порядок не изменён.").arg(label.trimmed()),
+                   DialogKind::Information);
 }
 
 void PlanTable::leaveSelectedOut()
@@ -336,7 +412,16 @@ void PlanTable::leaveSelectedOut()
     const QStringList names = selectedNames(false);
     if (names.isEmpty())
         return;
-    edit(LeaveOut(shownOrder(), names), names);
+    // The place is kept: the line after the ones left out becomes the current one (the one
+    // before at the end), so that Del, Del, Del walks down the plan.
+    const int last = int(m_names.indexOf(names.last()));
+    const int first = int(m_names.indexOf(names.first()));
+    QString next;
+    if (last + 1 < m_numbered)
+        next = m_names.at(last + 1);
+    else if (first > 0)
+        next = m_names.at(first - 1);
+    edit(LeaveOut(shownOrder(), names), next.isEmpty() ? names : QStringList{next});
 }
 
 void PlanTable::returnSelectedToPlan()
@@ -351,9 +436,7 @@ void PlanTable::restoreNaturalOrder()
 {
     if (order().isNatural())
         return;
-    m_reselect = selectedNames(false) + selectedNames(true);
-    setOrder(PlanOrder());
-    emit orderChanged();
+    edit(PlanOrder(), selectedNames(false) + selectedNames(true));
 }
 
 void PlanTable::keyPressEvent(QKeyEvent* event)
@@ -365,8 +448,13 @@ void PlanTable::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {
-        leaveSelectedOut();
+    if (mods == Qt::NoModifier && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Insert)) {
+        event->key() == Qt::Key_Delete ? leaveSelectedOut() : returnSelectedToPlan();
+        event->accept();
+        return;
+    }
+    if (mods == Qt::ControlModifier && (event->key() == Qt::Key_Z || event->key() == Qt::Key_Y)) {
+        event->key() == Qt::Key_Z ? undoOrderEdit() : redoOrderEdit();
         event->accept();
         return;
     }
@@ -523,6 +611,20 @@ void PlanTable::paintEvent(QPaintEvent* event)
 
 bool PlanTable::event(QEvent* event)
 {
+    if (event->type() == QEvent::Paint && m_stale) {
+        // The band above the lines, in the margin the viewport leaves free.
+        const bool handled = QPlainTextEdit::event(event);
+        QPainter painter(this);
+        const int frame = frameWidth();
+        const QRect band(frame, frame, width() - 2 * frame, viewport()->y() - frame);
+        painter.fillRect(band, kFlagged);
+        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        painter.drawText(band.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         StalePlanText() + QStringLiteral(": поля изменены после «Подготовить». «Подготовить» "
+                                                          "покажет план по новым полям, «Переименовать» "
+                                                          "составит его заново."));
+        return handled;
+    }
     // A flagged, moved or left-out line gives its reasons as its hint; elsewhere the view's own hint.
     if (event->type() == QEvent::ToolTip && !m_empty) {
         auto* help = static_cast<QHelpEvent*>(event);

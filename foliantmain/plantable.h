@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QVector>
 
 class QAction;
 
@@ -47,6 +48,10 @@ public:
     // removes the marks. Cleared with the text. Only the lines in sight are ever painted.
     void setLineMarks(const QHash<int, QString>& reasons);
     const QHash<int, QString>& lineMarks() const { return m_marks; }
+    // The plan shown is no longer the one the fields make: its lines are greyed under a band
+    // that says so, until the plan is shown again.
+    void setStale(bool stale);
+    bool isStale() const { return m_stale; }
 
     // Shows a plan: its numbered lines, its left-out scans, its certifying sheet. An order set
     // by the operator follows the plan (new scans now named in it).
@@ -61,9 +66,18 @@ public:
     void moveSelectedUp();
     void moveSelectedDown();
     void putSelectedBefore(int place); // place: 1-based position in the numbering
+    // Before the first plan line that shows sheet `label` as the operator reads it on the page
+    // («12», «3а», «лз»); an empty label puts them at the end. False when no line shows it.
+    bool putSelectedBeforeSheet(const QString& label);
     void leaveSelectedOut();
     void returnSelectedToPlan();
     void restoreNaturalOrder();
+    // The order edits have their own undo and redo (Ctrl+Z, Ctrl+Y in the view), several steps
+    // deep; setOrder() from outside starts them afresh.
+    void undoOrderEdit();
+    void redoOrderEdit();
+    bool canUndoOrderEdit() const { return !m_undoOrders.isEmpty(); }
+    bool canRedoOrderEdit() const { return !m_redoOrders.isEmpty(); }
 
 signals:
     void doubleClicked();
@@ -87,18 +101,22 @@ private:
     QStringList selectedNames(bool leftOut) const;
     PlanOrder shownOrder() const; // every scan of the shown plan named
     void edit(const PlanOrder& changed, const QStringList& keepSelected);
+    void applyOrder(const PlanOrder& order);
+    void stepOrder(QVector<PlanOrder>& from, QVector<PlanOrder>& to);
     void askPlaceAndPut();
     int rowAt(const QPoint& viewportPos) const;
 
     bool m_empty = true;      // no line at all (an empty document still has one empty block)
     bool m_appending = false; // our own change of the text
     QHash<int, QString> m_marks;
+    bool m_stale = false;
 
     // The plan shown: rows [0, m_numbered) are numbered scans, the next m_leftOut rows are
     // left-out scans; m_names holds the file names of both.
     int m_numbered = 0;
     int m_leftOut = 0;
     QStringList m_names;
+    QStringList m_sheets; // the sheet label of each numbered row
     QSet<int> m_moved;
     QStringList m_reselect; // names to select once the plan is shown again
 
@@ -110,6 +128,10 @@ private:
     QAction* m_leaveOut;
     QAction* m_return;
     QAction* m_natural;
+    QAction* m_undo;
+    QAction* m_redo;
+    QVector<PlanOrder> m_undoOrders; // the orders before each edit, the latest last
+    QVector<PlanOrder> m_redoOrders;
 
     // Dragging lines with the mouse.
     QList<int> m_dragRows;

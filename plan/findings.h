@@ -24,7 +24,8 @@ struct Finding {
         Damaged,           // its header is broken or the file is cut short
         Duplicate,         // the same bytes as an earlier scan
         Orientation,       // turned, or a single page among spreads (or the other way)
-        Resolution         // pixel size or DPI stands out from the rest of the unit
+        Resolution,        // pixel size or DPI stands out from the rest of the unit
+        TargetTaken        // a file already stands under the line's new name in the output folder
     };
     Kind kind;
     int entry = -1;  // index into Plan::entries, -1 for the unit as a whole
@@ -46,7 +47,10 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
 int ExpectedScans(const JobFields& fields);
 // What became of the operator's order when the source folder changed (Plan::orderWarnings).
 Findings CheckOrder(const Plan& plan);
-// All of them: fields, order, completeness, scans, in that order.
+// The plan lines whose new name is already taken in the output folder (Plan::stem): Rename
+// would refuse them.
+Findings CheckTargets(const Plan& plan);
+// All of them: fields, order, completeness, taken names, scans, in that order.
 Findings CheckPlan(const Plan& plan, const JobFields& fields);
 
 // The findings of one plan line, one reason a line.

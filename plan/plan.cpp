@@ -18,3 +18,18 @@ QStringList Plan::viewLines() const
     lines.append(certificate);
     return lines;
 }
+
+bool MadeFromFields(const Plan& plan, const JobFields& fields)
+{
+    const JobFields& made = plan.fields;
+    const auto first = &JobFields::firstLine;
+    return made.prefix == fields.prefix && made.viddoc == fields.viddoc && made.fond == fields.fond
+        && made.Opic == fields.Opic && made.delo == fields.delo && made.list == fields.list
+        && made.ext == fields.ext && made.front == fields.front && made.vidnum == fields.vidnum
+        && made.razvorot == fields.razvorot && made.rezhim == fields.rezhim && made.isPrefix == fields.isPrefix
+        && made.isViddoc == fields.isViddoc && made.isFond == fields.isFond && made.isOpic == fields.isOpic
+        && made.isDelo == fields.isDelo && made.isRezhim == fields.isRezhim && made.lzok == fields.lzok
+        && made.addzero == fields.addzero && first(made.passlist) == first(fields.passlist)
+        && first(made.literalist) == first(fields.literalist) && first(made.oborotlist) == first(fields.oborotlist)
+        && made.order == fields.order && made.leftout == fields.leftout;
+}

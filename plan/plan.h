@@ -2,6 +2,8 @@
 // The rename plan as data: what Prepare produced and Rename carries out, line for line. The plan
 // view only shows it; nothing is ever read back from the view's text.
 
+#include "sheets/jobfields.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -37,6 +39,12 @@ struct Plan {
     // What became of the operator's order when the source folder changed (new scans placed,
     // names dropped), for the operator to check.
     QStringList orderWarnings;
+    // What the plan was made from: the name stem its names begin with (it also names the output
+    // folder and the certifying-sheet file) and the fields Prepare read, the scans' folder, the
+    // mask, the options and the order among them. Rename takes these, never the fields of the
+    // moment.
+    QString stem;
+    JobFields fields;
 
     bool isEmpty() const { return entries.isEmpty() && certificate.isEmpty(); }
     void clear()
@@ -45,8 +53,15 @@ struct Plan {
         certificate.clear();
         leftOut.clear();
         orderWarnings.clear();
+        stem.clear();
+        fields = JobFields();
     }
     // Every line of the plan view: the plan lines, then the certifying-sheet block.
     QStringList viewLines() const;
     int viewLineCount() const { return int(entries.size() + certificate.size()); }
 };
+
+// True while `fields` hold every value the plan was made from as Prepare read it: the plan still
+// is the one Prepare would make of them. The options of Rename alone (copy, SHA-256) and «по»,
+// which only the checks read, do not count.
+bool MadeFromFields(const Plan& plan, const JobFields& fields);

@@ -1,8 +1,10 @@
 #include "plan/findings.h"
 #include "plan/plan.h"
 #include "sheets/jobfields.h"
+#include "apply/unitpaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
@@ -11,7 +13,26 @@ Findings CheckPlan(const Plan& plan, const JobFields& fields)
     Findings findings = CheckFields(fields);
     findings += CheckOrder(plan);
     findings += CheckCompleteness(plan, fields);
+    findings += CheckTargets(plan);
     findings += CheckScans(plan, fields.ext);
+    return findings;
+}
+
+Findings CheckTargets(const Plan& plan)
+{
+    Findings findings;
+    if (!QFileInfo(OutputFolder(plan.stem)).isDir())
+        return findings; // no folder yet: every name is free
+    for (int i = 0; i < plan.entries.size(); ++i) {
+        const QString target = TargetPath(plan.stem, plan.entries.at(i).newName);
+        const QFileInfo taken(target);
+        if (taken.exists() || taken.isSymLink())
+            findings.append({Finding::TargetTaken, i,
+                             QStringLiteral("«%1»: новое имя уже занято, в папке есть файл «%2»; строка не будет "
+                                            "выполнена")
+                                 .arg(QDir::toNativeSeparators(plan.entries.at(i).source),
+                                      QDir::toNativeSeparators(target))});
+    }
     return findings;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QStringBuilder>
 #include <QDir>
+#include <QMap>
 #include <QSet>
 
 #include <utility>
@@ -66,6 +67,38 @@ QString fieldProblem(const JobFields& fields)
     return QString();
 }
 
+// What is wrong when the folders list no file to plan: per folder of `front`, with the mask, that
+// the folder does not exist, is empty, or holds files of other extensions only (counted).
+QString NoSourceFilesDetail(const QString& front, const QString& ext)
+{
+    QStringList masks;
+    for (const QString& mask : ext.split(QLatin1Char(';')))
+        masks.append(QStringLiteral("*.") + mask.trimmed());
+    const QString maskText = masks.join(QStringLiteral(", "));
+    QStringList lines;
+    for (const QString& folder : front.split(QLatin1Char(';'))) {
+        const QString shown = folder.isEmpty() ? QStringLiteral(".") : QDir::toNativeSeparators(folder);
+        QString what;
+        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : QDir::fromNativeSeparators(folder));
+        if (!dir.exists()) {
+            what = QStringLiteral("папки нет");
+        } else {
+            QMap<QString, int> others; // extension in capitals -> files
+            for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden))
+                ++others[file.suffix().toUpper()];
+            QStringList counted;
+            for (auto it = others.cbegin(); it != others.cend(); ++it)
+                counted.append(it.key().isEmpty() ? QStringLiteral("%1 без расширения").arg(it.value())
+                                                  : QStringLiteral("%1 *.%2").arg(it.value()).arg(it.key()));
+            what = QStringLiteral("в папке нет файлов %1").arg(maskText);
+            what += counted.isEmpty() ? QStringLiteral(" (она пуста)")
+                                      : QStringLiteral(" (есть %1)").arg(counted.join(QStringLiteral(", ")));
+        }
+        lines.append(QStringLiteral("Папка «%1», маска %2: %3.").arg(shown, maskText, what));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 PrepareResult Prepare(const JobFields& fields, PlanView& view)
@@ -114,7 +147,7 @@ PrepareResult Prepare(const JobFields& fields)
     if (files.isEmpty()) {
         PrepareResult notice;
         notice.kind = PrepareResult::Notice;
-        notice.message = NoSourceFilesMessage();
+        notice.message = NoSourceFilesMessage() + QLatin1Char('\n') + NoSourceFilesDetail(fields.front, fields.ext);
         return notice;
     }
     SortNaturally(files);
@@ -256,7 +289,9 @@ PrepareResult Prepare(const JobFields& fields)
     plan.orderWarnings = arranged.warnings;
     if (completed && fields.lzok && kind < 2)
         plan.certificate = CertifyingSheetLines(fields, int(files.size()), totalSize, letteredLabels);
-    const QString unsafe = PlanSafetyProblem(plan, fields, BuildNameStem(fields));
+    plan.stem = BuildNameStem(fields);
+    plan.fields = fields;
+    const QString unsafe = PlanSafetyProblem(plan, fields, plan.stem);
     if (!unsafe.isEmpty())
         return error(unsafe);
     return result;

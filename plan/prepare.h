@@ -19,7 +19,8 @@ struct PrepareResult {
     Plan plan; // Done: the plan the view shows; empty otherwise
 };
 
-// "Отсутствуют исходные файлы для переименования."
+// "Отсутствуют исходные файлы для переименования." (Prepare's notice adds, per folder and mask,
+// what is wrong: the folder does not exist, is empty, or holds files of other extensions only).
 QString NoSourceFilesMessage();
 
 // Why a name stem cannot name the output folder, or empty text when it can (the rules of

@@ -8,6 +8,7 @@
 #include "plan/prepare.h"
 #include "plan/scanfile.h"
 #include "plan/scanheader.h"
+#include "apply/unitpaths.h"
 
 #include <QtTest>
 
@@ -29,6 +30,7 @@ QString KindName(Finding::Kind kind)
     case Finding::Duplicate: return QStringLiteral("Duplicate");
     case Finding::Orientation: return QStringLiteral("Orientation");
     case Finding::Resolution: return QStringLiteral("Resolution");
+    case Finding::TargetTaken: return QStringLiteral("TargetTaken");
     }
     return QString();
 }
@@ -221,6 +223,9 @@ void TestChecks::units_data()
     QTest::newRow("reverse sides: one too many") << Times(7) << "JPG" << (QStringList(lists) << "vidnum=2")
                                                  << QStringList{"Completeness"};
     QTest::newRow("no certifying sheet scan") << Times(5) << "JPG" << QStringList{"lzok=0", "lastlist=4"} << none;
+    // "taken": a file already stands under the scan's new name in the unit's folder.
+    QTest::newRow("two new names taken") << QStringList{"ok", "taken", "ok", "taken"} << "JPG" << none
+                                         << QStringList{"TargetTaken@1", "TargetTaken@3"};
 }
 
 void TestChecks::units()
@@ -236,6 +241,13 @@ void TestChecks::units()
     const PrepareResult prepared = Prepare(f);
     QCOMPARE(int(prepared.kind), int(PrepareResult::Done));
     QCOMPARE(int(prepared.plan.entries.size()), int(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        if (files.at(i) != QLatin1String("taken"))
+            continue;
+        QVERIFY(QDir().mkpath(OutputFolder(prepared.plan.stem)));
+        QFile blocker(TargetPath(prepared.plan.stem, prepared.plan.entries.at(i).newName));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
     const Findings findings = CheckPlan(prepared.plan, f);
     QCOMPARE(Described(findings), expected);
 }

@@ -60,6 +60,7 @@ private slots:
     void renameAsksOnTerminal();
     void warnings_data();
     void warnings();
+    void takenNamesNamed();
     void orderRefused_data();
     void orderRefused();
     void orderFileAndSettings();
@@ -99,7 +100,8 @@ void TestCli::messagesAndUsage_data()
     QTest::newRow("invalid integer") << QStringList{"prepare", "passlist=3-x"} << 1
                                      << "\"x\" is an invalid integer\n";
     QTest::newRow("no source files") << QStringList{"prepare", "ext=TIF"} << 1
-                                     << "Отсутствуют исходные файлы для переименования.\n";
+                                     << "Отсутствуют исходные файлы для переименования.\n"
+                                        "Папка «FRONT», маска *.TIF: в папке нет файлов *.TIF (есть 3 *.JPG).\n";
     QTest::newRow("unknown field") << QStringList{"prepare", "colour=1"} << 2 << "«colour»";
     QTest::newRow("bad check state") << QStringList{"prepare", "LZOK=yes"} << 2 << "«LZOK»";
     QTest::newRow("bad drop-down item") << QStringList{"prepare", "vidnum=3"} << 2 << "«vidnum»";
@@ -163,7 +165,8 @@ void TestCli::renameWithYes()
     // Again: the scans are gone, so there is nothing to plan.
     const Run again = cli(QStringList{"rename", "--yes"} + workedExample);
     QCOMPARE(again.exitCode, 1);
-    QCOMPARE(again.err, QStringLiteral("Отсутствуют исходные файлы для переименования.\n"));
+    QCOMPARE(again.err, QStringLiteral("Отсутствуют исходные файлы для переименования.\n"
+                                       "Папка «FRONT», маска *.JPG: в папке нет файлов *.JPG (она пуста).\n"));
 }
 
 void TestCli::renameNeedsConfirmation()
@@ -264,6 +267,29 @@ void TestCli::warnings()
 
 QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"
+
+// A new name taken in the unit's folder: prepare warns of its line, rename names it on failure.
+void TestCli::takenNamesNamed()
+{
+    WorkingFolder work;
+    work.addScans(4, 2000);
+    const QStringList fields{"prefix=АРХ", "fond=12", "Opic=3", "delo=45"};
+    const QString s(QDir::separator());
+    const QString taken = "АРХ_Д_12_3_45" + s + "АРХ_Д_12_3_45_0~1_3.JPG";
+    QVERIFY(QDir().mkpath("АРХ_Д_12_3_45"));
+    QFile blocker(QDir::fromNativeSeparators(taken));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const Run prepared = cli(QStringList{"prepare", "--force"} + fields);
+    QVERIFY2(prepared.err.contains("Предупреждение: «FRONT" + s + "IMG_2.JPG»: новое имя уже занято, в папке есть файл «"
+                                   + taken + "»"),
+             qPrintable(prepared.err));
+    const Run renamed = cli(QStringList{"rename", "--yes", "--force"} + fields);
+    QVERIFY(renamed.exitCode != 0);
+    QVERIFY2(renamed.err.contains("Опереция не выполнена.\n" + taken + ": имя занято другим файлом.\n"),
+             qPrintable(renamed.err));
+}
 
 static void writeFile(const QString& path, const QByteArray& bytes)
 {

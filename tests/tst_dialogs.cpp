@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,6 +48,8 @@ private slots:
     void centredOnMainWindow();
     void choiceFitsMainWindow_data();
     void choiceFitsMainWindow();
+    void noticeFitsItsScreen_data();
+    void noticeFitsItsScreen();
 };
 
 void TestDialogs::questionLayout_data()
@@ -241,6 +244,36 @@ void TestDialogs::choiceFitsMainWindow()
     QCOMPARE(AskChoice(" ФОЛИАНТ", message, DialogKind::Confirmation,
                        {"Завершить переименование", "Вернуть сканы", "Позже"}, defaultIndex),
              result);
+    QVERIFY(checked);
+}
+
+void TestDialogs::noticeFitsItsScreen_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("elided"); // a word too long for any line gives way in its middle
+    const QString words = QString("Дождитесь окончания работы в рабочей папке. ").repeated(12);
+    QTest::newRow("a long sentence wraps") << words << false;
+    QTest::newRow("a path longer than the screen")
+        << "Файл " + QString("/очень/длинная/папка").repeated(40) + "/IMG_1.JPG занят." << true;
+}
+
+// Whatever its message, a notice is never wider than the screen it is on, and nothing of the
+// message runs off it.
+void TestDialogs::noticeFitsItsScreen()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, elided);
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    bool checked = false;
+    SetDialogAnswerer([&](QDialog& dialog) {
+        auto* text = dialog.findChild<QLabel*>("message");
+        checked = text && dialog.width() <= screenWidth && text->geometry().right() < dialog.width()
+            && text->fontMetrics().boundingRect(QRect(0, 0, text->width(), 100000), Qt::TextWordWrap, text->text()).width()
+                <= text->width()
+            && text->text().contains(QChar(0x2026)) == elided && (!elided || text->toolTip() == message);
+        return int(ResultOk);
+    });
+    QCOMPARE(ShowNotice(" ФОЛИАНТ", message, DialogKind::Error), int(ResultOk));
     QVERIFY(checked);
 }
 

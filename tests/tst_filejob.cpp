@@ -60,6 +60,8 @@ private slots:
     void unfinishedRenameOffered();
     void undoLastRename_data();
     void undoLastRename();
+    void stoppedUndoOffered();
+    void focusKeptOverAJob();
     void prepareWarnsOfFilesOfTheUnit_data();
     void prepareWarnsOfFilesOfTheUnit();
 
@@ -159,6 +161,17 @@ void TestFileJob::renameKeepsTheWindowAlive()
     QVERIFY(shown[2].message.startsWith(QStringLiteral("Будут очищены")));
 }
 
+// However a test ends: the worker held at a gate is let go and the test hooks are removed.
+struct HooksOff {
+    QSemaphore& gate;
+    ~HooksOff()
+    {
+        gate.release(); // never leave the worker waiting
+        PlatformCopyTestHook = nullptr;
+        PlatformFaultTestHook = nullptr;
+    }
+};
+
 // Holds the second copy of a job in hand until the test lets it go: Esc comes while a file is
 // being copied, however fast the disk.
 std::atomic<int> copiesInHand{0};
@@ -176,13 +189,7 @@ void TestFileJob::escStopsACopy()
     folder.addScans(scans, 64 << 10);
     copiesInHand = 0;
     PlatformCopyTestHook = holdSecondCopy;
-    struct Unhook {
-        ~Unhook()
-        {
-            secondCopyGate.release(); // never leave the worker waiting
-            PlatformCopyTestHook = nullptr;
-        }
-    } unhook;
+    const HooksOff unhook{secondCopyGate};
     makeWindow();
     setStemFields();
     control<QCheckBox>("withcopy")->setChecked(true);
@@ -216,6 +223,10 @@ void TestFileJob::escStopsACopy()
                                              .arg(copied).arg(scans)),
              qPrintable(shown[1].message));
     QCOMPARE(stoppedButtons, QStringList({"Завершить", "Отменить переименование", "Позже"}));
+    // After «Позже» the summary line says that the run is unfinished.
+    QVERIFY2(control<QLabel>("summary")->text().startsWith(
+                 QStringLiteral("Не закончено: переименование дела «%1» (2 из 60 сканов на новых местах) · Сканов: 60").arg(Stem)),
+             qPrintable(control<QLabel>("summary")->text()));
     // No part file, FRONT as it was.
     QCOMPARE(QDir(Stem).entryList(QDir::Files | QDir::Hidden).size(), copied);
     QCOMPARE(QDir("FRONT").entryList(QDir::Files), frontBefore);
@@ -227,7 +238,7 @@ void TestFileJob::escStopsACopy()
     shown.clear();
     QTest::mouseClick(control<QPushButton>("creator"), Qt::LeftButton);
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Вернуть сканы", "Позже"}));
+    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Отменить переименование", "Позже"}));
     // The question speaks of copies, and fits the window.
     QVERIFY2(shown[0].message.contains(QStringLiteral("скопировано %1 из %2 сканов").arg(copied).arg(scans)),
              qPrintable(shown[0].message));
@@ -266,12 +277,17 @@ void TestFileJob::progressText_data()
     QTest::addColumn<int>("files");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<QString>("text");
-    QTest::newRow("start") << 0 << 2000 << qint64(0) << "0 из 2000";
-    QTest::newRow("pace not known yet") << 2 << 2000 << qint64(5000) << "2 из 2000";
-    QTest::newRow("seconds") << 1000 << 2000 << qint64(20000) << "1000 из 2000, осталось около 20 с";
-    QTest::newRow("minutes") << 1044 << 2000 << qint64(120000) << "1044 из 2000, осталось около 1 мин 50 с";
-    QTest::newRow("hours") << 10 << 2000 << qint64(60000) << "10 из 2000, осталось около 3 ч 19 мин";
-    QTest::newRow("done") << 2000 << 2000 << qint64(60000) << "2000 из 2000";
+    QTest::addColumn<int>("doneBefore"); // by the stopped run now finished
+    QTest::newRow("start") << 0 << 2000 << qint64(0) << "0 из 2000" << 0;
+    QTest::newRow("pace not known yet") << 2 << 2000 << qint64(5000) << "2 из 2000" << 0;
+    QTest::newRow("seconds") << 1000 << 2000 << qint64(20000) << "1000 из 2000, осталось около 20 с" << 0;
+    QTest::newRow("minutes") << 1044 << 2000 << qint64(120000) << "1044 из 2000, осталось около 1 мин 50 с" << 0;
+    QTest::newRow("hours") << 10 << 2000 << qint64(60000) << "10 из 2000, осталось около 3 ч 19 мин" << 0;
+    QTest::newRow("done") << 2000 << 2000 << qint64(60000) << "2000 из 2000" << 0;
+    // The 1000 scans of the earlier run pass at once: the pace is that of the 500 since.
+    QTest::newRow("finishing a stopped run") << 1500 << 2000 << qint64(10000) << "1500 из 2000, осталось около 10 с"
+                                             << 1000;
+    QTest::newRow("finishing, pace not known yet") << 1002 << 2000 << qint64(5000) << "1002 из 2000" << 1000;
 }
 
 void TestFileJob::progressText()
@@ -280,7 +296,8 @@ void TestFileJob::progressText()
     QFETCH(int, files);
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, text);
-    QCOMPARE(FileJob::progressText(done, files, elapsedMs), text);
+    QFETCH(int, doneBefore);
+    QCOMPARE(FileJob::progressText(done, files, elapsedMs, doneBefore), text);
 }
 
 void TestFileJob::scanCounts_data()
@@ -334,12 +351,12 @@ void TestFileJob::unfinishedRenameOffered()
     // At start the window offers the unfinished run.
     makeWindow();
     QTRY_VERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Вернуть сканы", "Позже"}));
+    QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Отменить переименование", "Позже"}));
     // In the operator's words: the unit, how many scans moved and are left; no plan lines, no
     // journal file.
     QVERIFY2(shown[0].message.startsWith(
                  "Прошлое переименование дела «АРХ_Д_12_3_45» не закончено: перенесено 2 из 3 сканов, осталось 1.")
-                 && shown[0].message.contains("«Вернуть сканы» — вернуть перенесённые сканы на прежние места.")
+                 && shown[0].message.contains("«Отменить переименование» — вернуть перенесённые сканы на прежние места.")
                  && !shown[0].message.contains("строк") && !shown[0].message.contains(JournalFileName()),
              qPrintable(shown[0].message));
     QVERIFY(shown[0].width <= form->frameGeometry().width());
@@ -400,14 +417,14 @@ void TestFileJob::undoLastRename()
     answer = [confirm](const Shown& s) {
         return s.buttons.size() == 2 ? int(confirm ? ResultYes : ResultNo) : int(ResultOk);
     };
-    QCOMPARE(form->undoAction()->text(), QString("Отменить последнее переименование"));
-    QCOMPARE(form->undoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(form->undoAction()->text(), QString("Отменить переименование"));
+    QCOMPARE(form->undoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
     if (byKey) {
         auto* table = form->findChild<PlanTable*>("Table");
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         table->setFocus();
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     } else {
         form->undoAction()->trigger();
     }
@@ -433,6 +450,95 @@ void TestFileJob::undoLastRename()
     form->undoAction()->trigger();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].message, NothingToUndoMessage());
+}
+
+// Holds the second scan an undo moves back until the test lets it go: Esc comes while the undo
+// has a file in hand.
+std::atomic<int> scansMovedBack{0};
+QSemaphore secondMoveBackEntered;
+QSemaphore secondMoveBackGate;
+int holdSecondMoveBack(FaultPoint point, const QString& path)
+{
+    if (point == FaultPoint::Rename && path.endsWith(QLatin1String(".JPG")) && ++scansMovedBack == 2) {
+        secondMoveBackEntered.release();
+        secondMoveBackGate.acquire();
+    }
+    return 0;
+}
+
+// An undo stopped half way is an unfinished run: the window offers to carry it on right after
+// the stop, and so does the next start, until the scans are all back.
+void TestFileJob::stoppedUndoOffered()
+{
+    WorkingFolder folder;
+    folder.addScans(6);
+    makeWindow();
+    setStemFields();
+    form->creatorClick();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
+
+    QList<QStringList> offered;
+    answer = [&](const Shown& s) {
+        if (s.buttons.first() == ContinueUndoCommand()) {
+            offered << s.buttons;
+            return ChoiceResult(1); // «Позже»
+        }
+        return s.buttons.size() == 2 ? int(ResultYes) : int(ResultOk);
+    };
+    scansMovedBack = 0;
+    PlatformFaultTestHook = holdSecondMoveBack;
+    const HooksOff unhook{secondMoveBackGate};
+    form->undoAction()->trigger();
+    QVERIFY(secondMoveBackEntered.tryAcquire(1, 60000));
+    QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
+    QVERIFY(form->fileJob()->stopRequested());
+    secondMoveBackGate.release();
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_COMPARE(offered.size(), 1);
+    QCOMPARE(offered[0], QStringList({ContinueUndoCommand(), "Позже"}));
+    QVERIFY2(shown.last().message.startsWith(UndoStoppedText(2)), qPrintable(shown.last().message));
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 2);
+    PlatformFaultTestHook = nullptr;
+
+    // The next start asks the same; carried on, every scan is back and the journal gone.
+    form.reset();
+    shown.clear();
+    answer = [&](const Shown& s) {
+        if (s.buttons.first() == ContinueUndoCommand()) {
+            offered << s.buttons;
+            return ChoiceResult(0);
+        }
+        return int(ResultOk);
+    };
+    makeWindow();
+    QTRY_COMPARE(offered.size(), 2);
+    QVERIFY2(shown.first().message.startsWith(QStringLiteral("Отмена переименования дела «%1» не закончена").arg(Stem)),
+             qPrintable(shown.first().message));
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
+    QVERIFY(!QDir(Stem).exists());
+    QVERIFY(!QFileInfo::exists(JournalFileName()));
+}
+
+// A job and the notice after it leave the keyboard focus where the operator had it.
+void TestFileJob::focusKeptOverAJob()
+{
+    WorkingFolder folder;
+    folder.addScans(3);
+    makeWindow();
+    setStemFields();
+    form->creatorClick();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* fond = control<QLineEdit>("fond");
+    fond->setFocus();
+    QCOMPARE(QApplication::focusWidget(), fond);
+    form->renamerClick();
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
+    QCOMPARE(QApplication::focusWidget(), fond);
 }
 
 void TestFileJob::prepareWarnsOfFilesOfTheUnit_data()

@@ -6,10 +6,12 @@
 #include "Unit1/form2.h"
 #include "apply/backup.h"
 #include "apply/fileopener.h"
+#include "apply/journal.h"
 #include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/jobtexts.h"
 #include "foliantmain/planreview.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/listeditor.h"
@@ -22,6 +24,7 @@
 #include "settings/jobfieldshost.h"
 #include "settings/widgetpropertyhost.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +34,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
@@ -48,6 +52,7 @@ namespace {
 struct Shown {
     QString caption;
     QString message;
+    QString lines; // the list under the message, when there is one
     int kind = -1;
     int width = 0;
     bool question = false;
@@ -100,6 +105,11 @@ private slots:
     void newJob_data();
     void newJob();
     void orderEditedInPlanView();
+    void fieldEditedAfterPrepare_data();
+    void orderEditUndoneInPlan();
+    void takenTargetNamed();
+    void delWalksDownInsReturns();
+    void fieldEditedAfterPrepare();
     void doubleClickOpens_data();
     void doubleClickOpens();
     void planViewKeysOpen_data();
@@ -166,6 +176,8 @@ void TestForm1::init()
         s.caption = dialog.windowTitle();
         if (auto* text = dialog.findChild<QLabel*>("message"))
             s.message = text->text();
+        if (auto* list = dialog.findChild<QPlainTextEdit*>("lines"))
+            s.lines = list->toPlainText();
         s.kind = dialog.property("kind").toInt();
         s.width = dialog.width();
         s.question = dialog.findChildren<QPushButton*>().size() == 2;
@@ -276,7 +288,7 @@ void TestForm1::controls_data()
     button("clean", "Новый", "Начать новое переименование.");
     QTest::newRow("Table") << "Table" << "PlanTable" << "" << -1 << none
                            << "Здесь отражается вся подготовительная информация для переименования.\n"
-                              "Изменение информации запрещено.\n"
+                              "Порядок сканов меняется здесь же: Alt+↑, Alt+↓, Del, Ins, перетаскивание строк, меню (правая кнопка мыши или Shift+F10).\n"
                               "Для обновления информации необходимо нажать кнопку \"Подготовить\".\n"
                               "\n"
                               "Для контроля правильности используйте двойной щелчок мышки для просмотра содержимого файла.";
@@ -547,7 +559,7 @@ void TestForm1::enterRunsDefaultButton_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("dialog"); // the first dialog the key brought up, empty for none
 
-    const QString prepared = NoSourceFilesMessage();
+    const QString prepared = NoSourceFilesMessage() + "\nПапка «FRONT», маска *.JPG: папки нет.";
     for (const char* name : {"prefix", "fond", "list", "front", "vidnum", "rezhim", "isPrefix", "lzok", "withcopy"})
         QTest::newRow(name) << name << prepared;
     QTest::newRow("focused button presses itself") << "renamer" << "Вы хорошо подумали?";
@@ -593,7 +605,8 @@ void TestForm1::prepareOutcomes_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no source files") << 0 << "" << int(DialogKind::Information) << NoSourceFilesMessage();
+    QTest::newRow("no source files") << 0 << "" << int(DialogKind::Information)
+                                     << NoSourceFilesMessage() + "\nПапка «FRONT», маска *.JPG: в папке нет файлов *.JPG (она пуста).";
     QTest::newRow("bad range") << 3 << "3 - 5" << int(DialogKind::Error) << "\"\" is an invalid integer";
 }
 
@@ -783,11 +796,12 @@ void TestForm1::rename()
             QVERIFY2(shown[1].message.startsWith(sheetPrefix) && shown[1].message.endsWith(sheetSuffix),
                      qPrintable(shown[1].message));
         } else if (breakWith == "remove source") {
-            // The design's sentence, then the move that failed, with the system's reason.
-            const QString line = QStringLiteral("\n%1 → ").arg(QDir::toNativeSeparators(ScanToRemove));
-            QVERIFY2(shown[1].message.startsWith(notice + line), qPrintable(shown[1].message));
+            // The design's sentence, then the move that failed, with the system's reason, in the list.
+            QCOMPARE(shown[1].message, RenameFailedLinesText(notice, 1, 3));
+            const QString line = QStringLiteral("%1 → ").arg(QDir::toNativeSeparators(ScanToRemove));
+            QVERIFY2(shown[1].lines.startsWith(line), qPrintable(shown[1].lines));
             if (reasonKnown)
-                QVERIFY2(shown[1].message.endsWith(qt_error_string(ENOENT)), qPrintable(shown[1].message));
+                QVERIFY2(shown[1].lines.endsWith(qt_error_string(ENOENT)), qPrintable(shown[1].lines));
         } else {
             QCOMPARE(shown[1].message, notice);
         }
@@ -809,6 +823,9 @@ void TestForm1::rename()
         now << table()->lineText(i);
     if (viewAfter == "empty") {
         QCOMPARE(table()->lineCount(), 0);
+        // What was done stays in the summary line until the next Prepare.
+        if (notice.startsWith(RenameSucceededMessage()))
+            QCOMPARE(control<QLabel>("summary")->text(), notice.section('\n', 1));
         QCOMPARE(QFileInfo(CertificatePath(stem)).isFile(), notice.startsWith(RenameSucceededMessage()));
     } else if (viewAfter == "kept") {
         QCOMPARE(now, plan);
@@ -856,7 +873,7 @@ void TestForm1::newJob()
 
     const bool yes = answerGiven == ResultYes;
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].message, QString("Будут очищены поля Фонд, Опись, Дело, строки с\n"
+    QCOMPARE(shown[0].message, QString("Будут очищены поля Фонд, Опись, Дело, «по», строки с\n"
                                        "пропущенными, литерными и оборотными ноиерами листов.\n\nПродолжать?"));
     QCOMPARE(shown[0].width, 450);
     QCOMPARE(shown.size(), backedUp ? 2 : 1);
@@ -1298,6 +1315,178 @@ void TestForm1::orderEditedInPlanView()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
         QCOMPARE(file.readAll(), scans.value(it.value()));
     }
+}
+
+void TestForm1::fieldEditedAfterPrepare_data()
+{
+    QTest::addColumn<QStringList>("before"); // Префикс, Фонд, Опись, Дело at Prepare
+    QTest::addColumn<QStringList>("after");  // … typed before Rename
+    QTest::newRow("unit typed after Prepare") << QStringList{"", "", "", ""} << QStringList{"АРХ", "12", "3", "45"};
+    QTest::newRow("one typo mended") << QStringList{"АРХ", "12", "3", "45"} << QStringList{"АРХ", "12", "3", "46"};
+}
+
+// The names, the folder and the certifying sheet are those of one set of fields: a field edited
+// after Prepare marks the plan shown stale at once, and Rename plans anew before anything moves.
+void TestForm1::fieldEditedAfterPrepare()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    WorkingFolder folder;
+    folder.addScans(3);
+    const QList<QLineEdit*> edits{control<QLineEdit>("prefix"), control<QLineEdit>("fond"),
+                                  control<QLineEdit>("Opic"), control<QLineEdit>("delo")};
+    for (int i = 0; i < edits.size(); ++i)
+        edits[i]->setText(before[i]);
+    form->creatorClick();
+    QTRY_VERIFY(!form->planReview()->checking());
+    QVERIFY(!table()->isStale());
+    for (int i = 0; i < edits.size(); ++i)
+        edits[i]->setText(after[i]);
+    QVERIFY(table()->isStale());
+    QVERIFY2(control<QLabel>("summary")->text().startsWith(StalePlanText()),
+             qPrintable(control<QLabel>("summary")->text()));
+
+    shown.clear();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first().message.contains("план составлен заново"), qPrintable(shown.first().message));
+    QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
+
+    const QString stem = "АРХ_Д_" + after.mid(1).join('_');
+    QCOMPARE(QDir(stem).entryList({"*.JPG"}, QDir::Files),
+             (QStringList{stem + "_0_1.JPG", stem + "_0~1_3.JPG", stem + "_1~лз_3.JPG"}));
+    QFile sheet(CertificatePath(stem));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(sheet.readAll()).contains(
+        QStringLiteral("Фонд № %1 Опись № %2 Дело № %3").arg(after[1], after[2], after[3])));
+    QCOMPARE(QDir().entryList({"АРХ*", "_*"}, QDir::Dirs), QStringList{stem}); // no folder of the old fields
+}
+
+// Ctrl+Z and Ctrl+Y in the plan step through the order edits («Исходный порядок» one of them);
+// they never reach the undo of the last Rename, which has a key of its own.
+void TestForm1::orderEditUndoneInPlan()
+{
+    WorkingFolder folder;
+    folder.addScans(3);
+    setStemFields();
+    form->creatorClick();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY(QFileInfo::exists(JournalFileName()));
+    const QStringList firstUnit = QDir("АРХ_Д_12_3_45").entryList(QDir::Files);
+    QCOMPARE(firstUnit.size(), 4);
+
+    folder.addScans(4); // the next unit's scans
+    control<QLineEdit>("delo")->setText("46");
+    form->creatorClick();
+    const auto sources = [this] {
+        QStringList names;
+        for (const PlanEntry& entry : form->plan().entries)
+            names << QFileInfo(entry.source).fileName().remove(".JPG");
+        return names.join(' ');
+    };
+    const QString natural = "IMG_1 IMG_2 IMG_3 IMG_4";
+    const QString edited = "IMG_1 IMG_3 IMG_2 IMG_4";
+    QCOMPARE(sources(), natural);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    table()->setFocus();
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(sources(), edited);
+
+    shown.clear();
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(sources(), natural);
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier); // nothing further back
+    QCOMPARE(sources(), natural);
+    QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(sources(), edited);
+    QAction* naturalOrder = table()->orderActions().at(5);
+    QCOMPARE(naturalOrder->text(), QString("Исходный порядок"));
+    naturalOrder->trigger();
+    QCOMPARE(sources(), natural);
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(sources(), edited);
+    QCOMPARE(form->plan().entries.at(1).newName, QString("АРХ_Д_12_3_46_0~1_3.JPG"));
+    // «Поставить перед…» takes the sheet as the page shows it: the last scan before sheet 1.
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(3)));
+    QVERIFY(!table()->putSelectedBeforeSheet("3а"));
+    QVERIFY(table()->putSelectedBeforeSheet("1"));
+    QCOMPARE(sources(), QString("IMG_1 IMG_4 IMG_3 IMG_2"));
+
+    // No question, no file touched: the first unit and its journal are as they were.
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).message));
+    QCOMPARE(QDir("АРХ_Д_12_3_45").entryList(QDir::Files), firstUnit);
+    QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 4);
+    QVERIFY(QFileInfo::exists(JournalFileName()));
+}
+
+// A new name already taken in the unit's folder is a warning on its plan line before Rename, and
+// the failure after it names that line with its reason.
+void TestForm1::takenTargetNamed()
+{
+    WorkingFolder folder;
+    folder.addScans(4);
+    setStemFields();
+    const QString stem = "АРХ_Д_12_3_45";
+    QVERIFY(QDir().mkpath(stem));
+    for (const QString name : {"_0~1_3.JPG", "_2~лз_3.JPG"}) {
+        QFile taken(TargetPath(stem, stem + name));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+    }
+    form->creatorClick(); // «уже есть файлы этого дела» answered «Да»
+    QTRY_VERIFY(!form->planReview()->checking());
+    QCOMPARE(table()->lineMarks().keys().size(), 2);
+    QVERIFY(table()->lineMarks().contains(1) && table()->lineMarks().contains(3));
+    QVERIFY2(table()->lineMarks().value(1).contains("новое имя уже занято"), qPrintable(table()->lineMarks().value(1)));
+
+    shown.clear();
+    QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
+    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QVERIFY2(shown.first().message.contains("Проверка нашла предупреждения (2)"), qPrintable(shown.first().message));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].message, RenameFailedLinesText(RenameFailedMessage(), 2, 4));
+    const QStringList lines = shown[1].lines.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QDir::toNativeSeparators(TargetPath(stem, stem + "_0~1_3.JPG")) + ": имя занято другим файлом.");
+    QCOMPARE(lines[1], QDir::toNativeSeparators(TargetPath(stem, stem + "_2~лз_3.JPG")) + ": имя занято другим файлом.");
+}
+
+// Del keeps the place in the plan (the next line becomes the current one), Ins returns a left-out
+// scan, and the plan lines stay in the plain format afterwards.
+void TestForm1::delWalksDownInsReturns()
+{
+    WorkingFolder folder;
+    folder.addScans(4);
+    setStemFields();
+    form->creatorClick();
+    const auto current = [this] {
+        return QFileInfo(SourcePathOfPlanLine(table()->lineText(table()->caretLine()))).fileName();
+    };
+    table()->setFocus();
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QCOMPARE(current(), QString("IMG_3.JPG"));
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QCOMPARE(current(), QString("IMG_4.JPG"));
+    QTest::keyClick(table(), Qt::Key_Delete); // the last line: the one before it is next
+    QCOMPARE(current(), QString("IMG_1.JPG"));
+    QCOMPARE(form->plan().entries.size(), 1);
+
+    // The left-out lines follow the plan line; Ins on the first of them returns IMG_2.
+    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    QVERIFY(table()->lineText(1).startsWith(QDir::toNativeSeparators("FRONT/IMG_2.JPG")));
+    QTest::keyClick(table(), Qt::Key_Insert);
+    QCOMPARE(form->plan().entries.size(), 2);
+    QCOMPARE(form->plan().leftOut.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QTextBlock block = table()->document()->findBlockByNumber(row);
+        QVERIFY2(!block.begin().fragment().charFormat().fontItalic(), qPrintable(block.text()));
+    }
+    const QTextBlock leftOut = table()->document()->findBlockByNumber(2);
+    QVERIFY(leftOut.begin().fragment().charFormat().fontItalic());
 }
 
 #include "tst_form1.moc"

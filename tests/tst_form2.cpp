@@ -191,7 +191,7 @@ private slots:
                                  "«по»", "точные копии", "Список предупреждений", "«Предупреждения»",
                                  "«Просмотр»", "«Выше»", "«Поставить перед…»", "«Исключить из плана»",
                                  "«Вернуть в план»", "«Исходный порядок»", "«SHA-256»", "«Стоп»",
-                                 "«Завершить переименование»", "«Вернуть сканы»", "«Позже»", "Ctrl+Z"})
+                                 "«Завершить переименование»", "«Отменить переименование»", "«Позже»", "Ctrl+Z", "Ctrl+Alt+Z"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
 
         int steps = 0;
@@ -221,9 +221,11 @@ private slots:
             QVERIFY2(!size.isEmpty(), qPrintable(name));
             QVERIFY2(size.width() <= 734, qPrintable(name)); // fits the view at the design size
         }
-        // No made-up address: the guide sends the operator to the README.
+        // No made-up address, and no developers' file: the guide sends the operator to whoever
+        // installed the program.
         QVERIFY(!text.contains(QStringLiteral("example")));
-        QVERIFY(text.contains(QStringLiteral("README")));
+        QVERIFY(!text.contains(QStringLiteral("README")));
+        QVERIFY(text.contains(QStringLiteral("через того, кто установил программу")));
     }
 
     // Typing has no effect: the view is read-only, and every activation makes it so again.

@@ -769,7 +769,10 @@ void TestJournal::cliRefusesWhileUnfinished()
     QCOMPARE(runCli(QStringList{"rename", "--yes"} + Fields, &err), 1); // the folder holds a file of the unit
     QVERIFY2(err.contains("--force"), qPrintable(err));
     QCOMPARE(runCli(QStringList{"rename", "--yes", "--force"} + Fields, &err), 1);
-    QVERIFY2(err.startsWith(RenameFailedMessage() + "\n") && err.contains(QDir::toNativeSeparators(blocked))
+    // The taken name is warned of before, and its line named after.
+    QVERIFY2(err.startsWith("Предупреждение: «" + QDir::toNativeSeparators("FRONT/IMG_2.JPG") + "»: новое имя уже занято"),
+             qPrintable(err));
+    QVERIFY2(err.contains(RenameFailedMessage() + "\n") && err.contains(QDir::toNativeSeparators(blocked))
                  && err.contains(QStringLiteral("занято другим файлом")),
              qPrintable(err));
 

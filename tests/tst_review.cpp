@@ -247,7 +247,7 @@ void TestReview::warningsFollowTheFields()
     control<QLineEdit>("prefix")->setText(QString(150, QChar(0x0416)));
     QVERIFY2(summary()->text().contains("в папку ") && summary()->text().contains(QChar(0x2026)),
              qPrintable(summary()->text()));
-    QVERIFY(summary()->text().endsWith("_Д_12_3"));
+    QVERIFY2(summary()->text().endsWith("_Д_12_3"), qPrintable(summary()->text()));
     QVERIFY(summary()->fontMetrics().horizontalAdvance(summary()->text()) <= summary()->width());
 }
 
