@@ -8,15 +8,26 @@
 #include <QUrl>
 #include <QWidget>
 
-QString DroppedFolder(const QMimeData* data)
+namespace {
+
+// The one local path a drop carries; empty when it carries none or more than one.
+QString DroppedPath(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return QString();
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return QString();
-    const QFileInfo folder(urls.first().toLocalFile());
-    if (!folder.isDir())
+    return urls.first().toLocalFile();
+}
+
+} // namespace
+
+QString DroppedFolder(const QMimeData* data)
+{
+    const QString path = DroppedPath(data);
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir())
         return QString();
 
     const QString canonical = folder.canonicalFilePath();
@@ -27,9 +38,22 @@ QString DroppedFolder(const QMimeData* data)
     return QDir::toNativeSeparators(inside ? relative : folder.absoluteFilePath());
 }
 
+QString DroppedTable(const QMimeData* data)
+{
+    const QString path = DroppedPath(data);
+    const QFileInfo file(path);
+    static const QStringList tableSuffixes{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("ods"),
+                                           QStringLiteral("xls")};
+    if (path.isEmpty() || !file.isFile() || !tableSuffixes.contains(file.suffix(), Qt::CaseInsensitive))
+        return QString();
+    return QDir::toNativeSeparators(file.absoluteFilePath());
+}
+
 FolderDropTarget::FolderDropTarget(QWidget* window, std::function<void(const QString&)> dropped,
-                                   std::function<void(const QString&)> hovering)
-    : QObject(window), m_dropped(std::move(dropped)), m_hovering(std::move(hovering))
+                                   std::function<void(const QString&)> hovering,
+                                   std::function<void(const QString&)> tableDropped)
+    : QObject(window), m_dropped(std::move(dropped)), m_hovering(std::move(hovering)),
+      m_tableDropped(std::move(tableDropped))
 {
     window->setAcceptDrops(true);
     window->installEventFilter(this);
@@ -44,8 +68,12 @@ bool FolderDropTarget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         const QString folder = DroppedFolder(drag->mimeData());
-        if (folder.isEmpty())
-            return false;
+        if (folder.isEmpty()) {
+            if (!m_tableDropped || DroppedTable(drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
         drag->acceptProposedAction();
         if (m_hovering && event->type() == QEvent::DragEnter)
             m_hovering(folder);
@@ -58,8 +86,14 @@ bool FolderDropTarget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString folder = DroppedFolder(drop->mimeData());
-        if (folder.isEmpty())
-            return false;
+        if (folder.isEmpty()) {
+            const QString table = m_tableDropped ? DroppedTable(drop->mimeData()) : QString();
+            if (table.isEmpty())
+                return false;
+            drop->acceptProposedAction();
+            m_tableDropped(table);
+            return true;
+        }
         drop->acceptProposedAction();
         if (m_hovering)
             m_hovering(QString());

@@ -1,5 +1,5 @@
 // The main window's ways in besides the mouse: the keyboard focus shown from the start, and a
-// folder dropped from a file manager.
+// folder or a table file dropped from a file manager.
 
 #include "foliantmain/folderdrop.h"
 #include "foliantmain/form1.h"
@@ -89,5 +89,6 @@ void TForm1::setUpKeyboardAndDrops()
             front->setProperty("dropTyped", QVariant());
             front->setStyleSheet(QString());
             front->setToolTip(m_frontToolTip);
-        });
+        },
+        [this](const QString& table) { showQueue(table); });
 }

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -20,6 +21,8 @@ class TestQueueWindow : public QObject {
 private slots:
     void doubleClickLoadsTheUnit();
     void undoOfARow();
+    void droppedOnTheMainWindow_data();
+    void droppedOnTheMainWindow();
 };
 
 void TestQueueWindow::doubleClickLoadsTheUnit()
@@ -112,6 +115,77 @@ void TestQueueWindow::undoOfARow()
     QCOMPARE(QDir(QStringLiteral("FRONT/45")).entryList(QDir::Files).size(), 3);
     QCOMPARE(QDir(QStringLiteral("FRONT/46")).entryList(QDir::Files).size(), 0);
     QCOMPARE(queue->model()->index(0, 6).data().toString(), QStringLiteral("готово"));
+}
+
+void TestQueueWindow::droppedOnTheMainWindow_data()
+{
+    QTest::addColumn<QString>("name");      // what is dropped, in the working folder
+    QTest::addColumn<QByteArray>("content"); // a file's bytes; null: a folder
+    QTest::addColumn<int>("units");          // rows in the queue window; -1: the window stays closed
+    QTest::addColumn<QString>("notice");     // the start of the message shown, if any
+    QTest::addColumn<QString>("front");      // the source-folder field afterwards; empty: unchanged
+
+    const TableRows rows{{QStringLiteral("Дело"), QStringLiteral("Фонд")}, {"45", "7"}, {"46", "7"}};
+    QTest::newRow("csv") << "units.csv" << TableOf(rows, QStringLiteral("csv")) << 2 << "" << "";
+    QTest::newRow("xlsx") << "Units.XLSX" << TableOf(rows, QStringLiteral("xlsx")) << 2 << "" << "";
+    QTest::newRow("ods") << "units.ods" << TableOf(rows, QStringLiteral("ods")) << 2 << "" << "";
+    QTest::newRow("old xls refused") << "units.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1").append(504, '\0')
+                                     << 0 << QStringLiteral("Таблица «") << "";
+    QTest::newRow("folder") << "SCANS" << QByteArray() << -1 << "" << "SCANS";
+    QTest::newRow("other file") << "IMG_1.JPG" << QByteArray("\xFF\xD8\xFF") << -1 << "" << "";
+}
+
+void TestQueueWindow::droppedOnTheMainWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, units);
+    QFETCH(QString, notice);
+    QFETCH(QString, front);
+
+    WorkingFolder work;
+    if (content.isNull()) {
+        QVERIFY(QDir().mkpath(name));
+    } else {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QStringList notices;
+    SetDialogAnswerer([&notices](QDialog& dialog) {
+        const auto* message = dialog.findChild<QLabel*>(QStringLiteral("message"));
+        notices.append(message ? message->text() : dialog.windowTitle());
+        return int(ResultOk);
+    });
+    TForm1 form;
+    form.show();
+    const QString typedFront = form.jobFields().front;
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QDir::current().absoluteFilePath(name))});
+    const QPoint at = form.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(&form, &drop);
+    QCOMPARE(enter.isAccepted(), name != QLatin1String("IMG_1.JPG"));
+    QCOMPARE(drop.isAccepted(), enter.isAccepted());
+
+    QueueWindow* queue = form.queueWindow();
+    QCOMPARE(queue->isVisible(), units >= 0);
+    QTRY_VERIFY(!queue->busy());
+    QCOMPARE(queue->model()->rowCount(), qMax(units, 0));
+    SetDialogAnswerer({});
+    if (notice.isEmpty()) {
+        QCOMPARE(notices, QStringList());
+    } else {
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().startsWith(notice) && notices.first().contains(QStringLiteral(".xlsx, .ods или .csv")),
+                 qPrintable(notices.first()));
+    }
+    QCOMPARE(form.jobFields().front, front.isEmpty() ? typedFront : front);
 }
 
 QTEST_MAIN(TestQueueWindow)
