@@ -212,7 +212,11 @@ void QueueWindow::lookAt(const QVector<int>& lines)
         const UnitRow& row = table.rows.at(line);
         return LookAtUnit(row, UnitFields(table, row, base));
     };
-    m_watcher->setFuture(QtConcurrent::mapped(m_looking, look));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    m_watcher->setFuture(QtConcurrent::mapped(&m_lookPool, m_looking, look));
+#else
+    m_watcher->setFuture(QtConcurrent::mapped(m_looking, look)); // Qt 5 maps on the global pool only
+#endif
 }
 
 JobFields QueueWindow::unitFields(int line) const

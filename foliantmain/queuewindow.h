@@ -9,6 +9,7 @@
 #include "sheets/jobfields.h"
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
@@ -79,6 +80,10 @@ private:
     JobFields m_base;
     QVector<UnitState> m_states;
     QVector<int> m_looking;
+    // The units are looked at on threads of the window's own: the global pool is where the
+    // painting of the windows splits its work, and a table's worth of look-ups queued there
+    // would hold every paint (and the window with it) until the last unit is done.
+    QThreadPool m_lookPool;
     QFutureWatcher<UnitState>* m_watcher = nullptr;
     QFuture<void> m_run;
     std::atomic<bool> m_stop{false};
