@@ -433,9 +433,13 @@ bool TForm1::prepareAnew()
     const JobFields fields = jobFields();
     const PrepareResult result = Prepare(fields);
     // Files of this unit already in its output folder: the new plan would number into them.
-    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(result.plan.stem) : 0;
-    if (taken > 0
-        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(result.plan.stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
+    // A folder that cannot be listed may hold them just as well: its problem is asked about alike.
+    QString problem;
+    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(result.plan.stem, &problem) : 0;
+    if (taken != 0
+        && AskYesNo(DialogCaption(),
+                    (taken > 0 ? OutputFolderTakenMessage(result.plan.stem, taken) : problem)
+                        + QStringLiteral("\n\nВсё равно подготовить план?"),
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
         return false;
