@@ -750,8 +750,12 @@ void TForm1::undoJournal(bool ask)
         return;
     if (!lockForJob())
         return;
+    // Undo goes from the last line back: the lines no run left on their new places (those a stopped
+    // undo brought back, those a stopped rename never reached) come first and pass at once.
+    const int scans = int(journal.lines.size());
+    const int doneBefore = scans - DoneLineCount(journal);
     m_fileJob->start<UndoResult>(
-        int(journal.lines.size()), [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
+        scans, [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
         [this](const UndoResult& result) {
             if (result.stopped && result.error.isEmpty()) {
                 // The undo stays unfinished: carried on now or later.
@@ -762,7 +766,8 @@ void TForm1::undoJournal(bool ask)
                 ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
                            result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
             ui->ProgressBar1->setValue(0);
-        });
+        },
+        doneBefore);
 }
 
 void TForm1::undoLastRename()

@@ -523,6 +523,8 @@ void TestFileJob::stoppedUndoOffered()
     QTRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
+    // The two scans already back pass at once: the time left is reckoned from the other four.
+    QCOMPARE(form->fileJob()->doneBefore(), 2);
 }
 
 // A job and the notice after it leave the keyboard focus where the operator had it.
