@@ -28,7 +28,8 @@ public:
     // Starts work(progress) on a worker thread and returns at once; done(result) runs on the
     // window's thread when the work has ended (the bar is still as the work left it). `files`
     // is the number of files the bar counts («1044 из 2000»); `doneBefore` of them were done by
-    // an earlier run and pass at once (finishing a stopped run): the time left is reckoned from
+    // an earlier run and pass at once (finishing a stopped run, carrying on a stopped undo): the
+    // time left is reckoned from
     // the others. Nothing is started while a job runs (returns false).
     template <typename Result>
     bool start(int files, const std::function<Result(const RenameProgress&)>& work,
@@ -42,6 +43,8 @@ public:
 
     // From start() until the result has been handed over.
     bool isRunning() const { return m_running; }
+    // The files of the last job started that passed at once, as start() was told.
+    int doneBefore() const { return m_doneBefore; }
     // Ends the running job after the file in hand (the engine asks before each file).
     void requestStop();
     bool stopRequested() const { return m_stop->load(); }

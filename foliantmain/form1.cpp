@@ -433,9 +433,13 @@ bool TForm1::prepareAnew()
     const JobFields fields = jobFields();
     const PrepareResult result = Prepare(fields);
     // Files of this unit already in its output folder: the new plan would number into them.
-    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(result.plan.stem) : 0;
-    if (taken > 0
-        && AskYesNo(DialogCaption(), OutputFolderTakenMessage(result.plan.stem, taken) + QStringLiteral("\n\nВсё равно подготовить план?"),
+    // A folder that cannot be listed may hold them just as well: its problem is asked about alike.
+    QString problem;
+    const int taken = result.kind == PrepareResult::Done ? FilesOfStemInOutputFolder(result.plan.stem, &problem) : 0;
+    if (taken != 0
+        && AskYesNo(DialogCaption(),
+                    (taken > 0 ? OutputFolderTakenMessage(result.plan.stem, taken) : problem)
+                        + QStringLiteral("\n\nВсё равно подготовить план?"),
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
         return false;
@@ -746,8 +750,12 @@ void TForm1::undoJournal(bool ask)
         return;
     if (!lockForJob())
         return;
+    // Undo goes from the last line back: the lines no run left on their new places (those a stopped
+    // undo brought back, those a stopped rename never reached) come first and pass at once.
+    const int scans = int(journal.lines.size());
+    const int doneBefore = scans - DoneLineCount(journal);
     m_fileJob->start<UndoResult>(
-        int(journal.lines.size()), [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
+        scans, [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
         [this](const UndoResult& result) {
             if (result.stopped && result.error.isEmpty()) {
                 // The undo stays unfinished: carried on now or later.
@@ -758,7 +766,8 @@ void TForm1::undoJournal(bool ask)
                 ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
                            result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
             ui->ProgressBar1->setValue(0);
-        });
+        },
+        doneBefore);
 }
 
 void TForm1::undoLastRename()

@@ -1,6 +1,7 @@
 // The question and notice dialogs: where their buttons stand, where the focus is, and what each
 // way of closing them answers.
 
+#include "apply/worklock.h"
 #include "foliantmain/dialogs.h"
 
 #include <QApplication>
@@ -253,6 +254,10 @@ void TestDialogs::noticeFitsItsScreen_data()
     QTest::addColumn<bool>("elided"); // a word too long for any line gives way in its middle
     const QString words = QString("Дождитесь окончания работы в рабочей папке. ").repeated(12);
     QTest::newRow("a long sentence wraps") << words << false;
+    QTest::newRow("the lock refusal")
+        << WorkLock::holderMessage("user=Иванова Мария Петровна\r\nprogram=foliant-cli\r\npid=123456\r\n"
+                                   "since=13.12.2026 17:36:09\r\n")
+        << false;
     QTest::newRow("a path longer than the screen")
         << "Файл " + QString("/очень/длинная/папка").repeated(40) + "/IMG_1.JPG занят." << true;
 }

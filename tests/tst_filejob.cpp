@@ -13,6 +13,7 @@
 #include "foliantmain/planreview.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/plantable.h"
+#include "plan/folderentries.h"
 #include "plan/prepare.h"
 #include "planfixture.h"
 
@@ -29,6 +30,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -98,6 +100,7 @@ void TestFileJob::cleanup()
 {
     form.reset();
     SetDialogAnswerer(nullptr);
+    FolderReadFaultTestHook = nullptr;
 }
 
 void TestFileJob::makeWindow()
@@ -520,6 +523,8 @@ void TestFileJob::stoppedUndoOffered()
     QTRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
+    // The two scans already back pass at once: the time left is reckoned from the other four.
+    QCOMPARE(form->fileJob()->doneBefore(), 2);
 }
 
 // A job and the notice after it leave the keyboard focus where the operator had it.
@@ -544,13 +549,17 @@ void TestFileJob::focusKeptOverAJob()
 void TestFileJob::prepareWarnsOfFilesOfTheUnit_data()
 {
     QTest::addColumn<bool>("goOn");
-    QTest::newRow("Да") << true;
-    QTest::newRow("Нет") << false;
+    QTest::addColumn<bool>("listingFails"); // the unit's folder cannot be read to the end
+    QTest::newRow("Да") << true << false;
+    QTest::newRow("Нет") << false << false;
+    QTest::newRow("not read, Да") << true << true;
+    QTest::newRow("not read, Нет") << false << true;
 }
 
 void TestFileJob::prepareWarnsOfFilesOfTheUnit()
 {
     QFETCH(bool, goOn);
+    QFETCH(bool, listingFails);
     WorkingFolder folder;
     folder.addScans(3);
     QDir().mkpath(Stem);
@@ -560,9 +569,17 @@ void TestFileJob::prepareWarnsOfFilesOfTheUnit()
     makeWindow();
     setStemFields();
     answer = [goOn](const Shown& s) { return s.buttons.size() == 2 ? int(goOn ? ResultYes : ResultNo) : int(ResultOk); };
+    if (listingFails)
+        FolderReadFaultTestHook = [](const QString& listed, int entriesRead) {
+            return QDir::fromNativeSeparators(listed) == Stem && entriesRead == 1 ? EIO : 0;
+        };
     QTest::mouseClick(control<QPushButton>("creator"), Qt::LeftButton);
+    FolderReadFaultTestHook = nullptr;
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].message.startsWith(OutputFolderTakenMessage(Stem, 2)), qPrintable(shown[0].message));
+    if (listingFails)
+        QVERIFY2(shown[0].message.startsWith(FolderNotReadMessage(Stem, qt_error_string(EIO))), qPrintable(shown[0].message));
+    else
+        QVERIFY2(shown[0].message.startsWith(OutputFolderTakenMessage(Stem, 2)), qPrintable(shown[0].message));
     QVERIFY(shown[0].message.contains(QStringLiteral("«%1»").arg(QDir::toNativeSeparators(Stem))));
     QCOMPARE(form->findChild<PlanTable*>("Table")->lineCount(), goOn ? 3 + 0 + int(form->plan().certificate.size()) : 0);
     QCOMPARE(form->plan().entries.size(), goOn ? 3 : 0);

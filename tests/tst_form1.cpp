@@ -41,6 +41,7 @@
 #include <QStyleOption>
 #include <QToolTip>
 #include <QUrl>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cerrno>
@@ -105,6 +106,8 @@ private slots:
     void newJob_data();
     void newJob();
     void orderEditedInPlanView();
+    void movedLineStaysInView_data();
+    void movedLineStaysInView();
     void fieldEditedAfterPrepare_data();
     void orderEditUndoneInPlan();
     void takenTargetNamed();
@@ -1244,6 +1247,44 @@ void TestForm1::unwritableSettingsAtClose()
 }
 
 QTEST_MAIN(TestForm1)
+void TestForm1::movedLineStaysInView_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Alt+↑ on the top line in view") << int(Qt::Key_Up);
+    QTest::newRow("Alt+↓ on the bottom line in view") << int(Qt::Key_Down);
+}
+
+// A line moved past the edge of the view brings the view along: the operator keeps it in sight.
+void TestForm1::movedLineStaysInView()
+{
+    QFETCH(int, key);
+    WorkingFolder folder;
+    folder.addScans(300);
+    setStemFields();
+    form->creatorClick();
+    QCOMPARE(form->plan().entries.size(), 300);
+    QVERIFY(table()->isVisible() && table()->viewport()->height() > 0);
+    table()->setFocus();
+    table()->verticalScrollBar()->setValue(150); // a line half way down is the first in view
+    QCoreApplication::processEvents();
+    const auto at = [this](int line) { return QTextCursor(table()->document()->findBlockByNumber(line)); };
+    const int first = table()->cursorForPosition(QPoint(1, 1)).blockNumber();
+    QVERIFY(first > 100);
+    int line = first;
+    if (key == Qt::Key_Down) {
+        while (table()->cursorRect(at(line + 1)).bottom() < table()->viewport()->height())
+            ++line;
+    }
+    table()->setTextCursor(at(line));
+    QVERIFY(table()->viewport()->rect().contains(table()->cursorRect()));
+    QTest::keyClick(table(), Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(table()->caretLine(), key == Qt::Key_Up ? line - 1 : line + 1);
+    QCoreApplication::processEvents();
+    QVERIFY2(table()->viewport()->rect().contains(table()->cursorRect()),
+             qPrintable(QStringLiteral("line %1 at %2 of %3").arg(table()->caretLine()).arg(table()->cursorRect().top())
+                            .arg(table()->viewport()->height())));
+}
+
 void TestForm1::orderEditedInPlanView()
 {
     WorkingFolder folder;
