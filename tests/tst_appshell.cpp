@@ -1,5 +1,6 @@
 // What the entry point sets up: Qt's own texts in Russian, a refusal box that shows its caption.
 
+#include "statewait.h"
 #include "app/refusalbox.h"
 #include "app/translations.h"
 #include "foliantmain/programlook.h"
@@ -92,7 +93,7 @@ private slots:
         QMessageBox box(QMessageBox::NoIcon, title, QStringLiteral("Программа уже работает!"), QMessageBox::Ok);
         FitCaption(box);
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(QTest::qWaitForWindowExposed(&box, StateWaitMs));
         const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
         QVERIFY2(box.width() >= metrics.horizontalAdvance(title) + 4 * metrics.height(),
                  qPrintable(QString::number(box.width())));

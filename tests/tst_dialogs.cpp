@@ -1,6 +1,7 @@
 // The question and notice dialogs: where their buttons stand, where the focus is, and what each
 // way of closing them answers.
 
+#include "statewait.h"
 #include "apply/worklock.h"
 #include "foliantmain/dialogs.h"
 
@@ -28,7 +29,7 @@ QPushButton* button(QDialog& dialog, const QString& caption)
 void whenShown(const std::function<void(QDialog&)>& act)
 {
     QTimer::singleShot(0, [act] {
-        QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
+        TRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
         act(*qobject_cast<QDialog*>(QApplication::activeModalWidget()));
     });
 }
@@ -193,7 +194,7 @@ void TestDialogs::centredOnMainWindow()
     mainWindow.setGeometry(150, 60, 500, 400); // inside the offscreen screen
     mainWindow.show();
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, StateWaitMs));
 
     QPoint centre;
     SetDialogAnswerer([&](QDialog& dialog) {
@@ -226,7 +227,7 @@ void TestDialogs::choiceFitsMainWindow()
     mainWindow.setObjectName("Form1");
     mainWindow.setGeometry(100, 60, 600, 400);
     mainWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, StateWaitMs));
 
     // One line of 300 characters: it wraps to the main window's width.
     const QString message = QString("Прошлое переименование не закончено. ").repeated(8);

@@ -2,6 +2,7 @@
 // takes no input meanwhile), an unfinished Rename is offered for finishing or undoing, and the
 // last Rename is undone from the plan view.
 
+#include "statewait.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/platform.h"
@@ -107,7 +108,7 @@ void TestFileJob::makeWindow()
 {
     form = std::make_unique<TForm1>();
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), StateWaitMs));
 }
 
 void TestFileJob::setStemFields() const
@@ -127,7 +128,7 @@ void TestFileJob::renameKeepsTheWindowAlive()
     control<QCheckBox>("withcopy")->setChecked(true);
     control<QCheckBox>("withsha")->setChecked(true);
     form->creatorClick();
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->planReview()->checking());
     QCOMPARE(form->plan().entries.size(), 150);
 
     auto* bar = control<QProgressBar>("ProgressBar1");
@@ -145,8 +146,8 @@ void TestFileJob::renameKeepsTheWindowAlive()
     QTest::mouseClick(clean, Qt::LeftButton);
     QCOMPARE(shown.size(), 1);
     // The bar counts the files.
-    QTRY_VERIFY((bar->isTextVisible() && bar->text().contains(" из 150")) || !form->fileJob()->isRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!form->fileJob()->isRunning(), 60000);
+    TRY_VERIFY((bar->isTextVisible() && bar->text().contains(" из 150")) || !form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
 
     // The outcome: one notice after the question, naming the count and the folder.
     QCOMPARE(shown.size(), 2);
@@ -197,7 +198,7 @@ void TestFileJob::escStopsACopy()
     setStemFields();
     control<QCheckBox>("withcopy")->setChecked(true);
     form->creatorClick();
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->planReview()->checking());
     const QStringList frontBefore = QDir("FRONT").entryList(QDir::Files);
 
     QStringList stoppedButtons;
@@ -211,13 +212,13 @@ void TestFileJob::escStopsACopy()
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
     QVERIFY(form->fileJob()->isRunning());
     // Esc while the second file is in hand.
-    QTRY_COMPARE(copiesInHand.load(), 2);
+    TRY_COMPARE(copiesInHand.load(), 2);
     QVERIFY(form->fileJob()->isRunning());
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
     secondCopyGate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!form->fileJob()->isRunning(), 60000);
-    QTRY_COMPARE(shown.size(), 2);
+    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_COMPARE(shown.size(), 2);
 
     // The window says how far it got and offers to finish or undo; the safe answer is the default.
     const int copied = int(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size());
@@ -256,7 +257,7 @@ void TestFileJob::closingAsksToStop()
     setStemFields();
     control<QCheckBox>("withcopy")->setChecked(true);
     form->creatorClick();
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->planReview()->checking());
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
     QVERIFY(form->fileJob()->isRunning());
 
@@ -266,7 +267,7 @@ void TestFileJob::closingAsksToStop()
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown[1].message.startsWith(QStringLiteral("Идёт работа с файлами. Остановить её после текущего файла")),
              qPrintable(shown[1].message));
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 60000);
+    TRY_VERIFY(!form->isVisible());
     QVERIFY(!form->fileJob()->isRunning());
     QCOMPARE(shown.size(), 2); // nothing more asked on the way out
     Journal journal;
@@ -353,7 +354,7 @@ void TestFileJob::unfinishedRenameOffered()
     };
     // At start the window offers the unfinished run.
     makeWindow();
-    QTRY_VERIFY(!shown.isEmpty());
+    TRY_VERIFY(!shown.isEmpty());
     QCOMPARE(shown[0].buttons, QStringList({"Завершить переименование", "Отменить переименование", "Позже"}));
     // In the operator's words: the unit, how many scans moved and are left; no plan lines, no
     // journal file.
@@ -363,8 +364,8 @@ void TestFileJob::unfinishedRenameOffered()
                  && !shown[0].message.contains("строк") && !shown[0].message.contains(JournalFileName()),
              qPrintable(shown[0].message));
     QVERIFY(shown[0].width <= form->frameGeometry().width());
-    QTRY_COMPARE(shown.size(), outcome.isEmpty() ? 1 : 2);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_COMPARE(shown.size(), outcome.isEmpty() ? 1 : 2);
+    TRY_VERIFY(!form->fileJob()->isRunning());
     if (!outcome.isEmpty())
         QVERIFY2(shown[1].message.startsWith(outcome), qPrintable(shown[1].message));
 
@@ -412,7 +413,7 @@ void TestFileJob::undoLastRename()
     control<QCheckBox>("withsha")->setChecked(true);
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QCOMPARE(shown.size(), 2);
     QVERIFY(QFileInfo::exists(ManifestPath(Stem)));
     shown.clear();
@@ -425,7 +426,7 @@ void TestFileJob::undoLastRename()
     if (byKey) {
         auto* table = form->findChild<PlanTable*>("Table");
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
         table->setFocus();
         QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     } else {
@@ -438,7 +439,7 @@ void TestFileJob::undoLastRename()
                             "Сканы (4) вернутся из папки «%1» на прежние места. "
                             "Будут удалены также лист-заверитель и манифест SHA-256 этого переименования.")
                  .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(Stem))));
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     if (!confirm) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size(), 4);
@@ -479,7 +480,7 @@ void TestFileJob::stoppedUndoOffered()
     setStemFields();
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
 
     QList<QStringList> offered;
@@ -498,8 +499,8 @@ void TestFileJob::stoppedUndoOffered()
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
     secondMoveBackGate.release();
-    QTRY_VERIFY(!form->fileJob()->isRunning());
-    QTRY_COMPARE(offered.size(), 1);
+    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_COMPARE(offered.size(), 1);
     QCOMPARE(offered[0], QStringList({ContinueUndoCommand(), "Позже"}));
     QVERIFY2(shown.last().message.startsWith(UndoStoppedText(2)), qPrintable(shown.last().message));
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 2);
@@ -516,11 +517,11 @@ void TestFileJob::stoppedUndoOffered()
         return int(ResultOk);
     };
     makeWindow();
-    QTRY_COMPARE(offered.size(), 2);
+    TRY_COMPARE(offered.size(), 2);
     QVERIFY2(shown.first().message.startsWith(QStringLiteral("Отмена переименования дела «%1» не закончена").arg(Stem)),
              qPrintable(shown.first().message));
-    QTRY_VERIFY(!form->fileJob()->isRunning());
-    QTRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
+    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
     // The two scans already back pass at once: the time left is reckoned from the other four.
@@ -536,12 +537,12 @@ void TestFileJob::focusKeptOverAJob()
     setStemFields();
     form->creatorClick();
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
     auto* fond = control<QLineEdit>("fond");
     fond->setFocus();
     QCOMPARE(QApplication::focusWidget(), fond);
     form->renamerClick();
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
     QCOMPARE(QApplication::focusWidget(), fond);
 }

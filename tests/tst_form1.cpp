@@ -1,6 +1,7 @@
 // The main window: its controls, layout, keys and the handlers of its buttons, run on real
 // files in a temporary working folder with the dialogs answered by the test.
 
+#include "statewait.h"
 #include "planfixture.h"
 
 #include "Unit1/form2.h"
@@ -191,7 +192,7 @@ void TestForm1::init()
     });
     form = std::make_unique<TForm1>();
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), StateWaitMs));
 }
 
 void TestForm1::cleanup()
@@ -433,14 +434,14 @@ void TestForm1::layout()
     if (QTest::currentTestFailed())
         return;
     form->resize(1200, 700);
-    QTRY_COMPARE(form->size(), QSize(1200, 700));
+    TRY_COMPARE(form->size(), QSize(1200, 700));
     check(grown);
     if (QTest::currentTestFailed())
         return;
 
     // Never smaller than designed in width, nor lower than 300; the plan view gives way.
     form->resize(500, 100);
-    QTRY_COMPARE(form->size(), QSize(842, 300));
+    TRY_COMPARE(form->size(), QSize(842, 300));
     QCOMPARE(table()->height(), 20);
     QCOMPARE(control("ProgressBar1")->y(), 277);
 }
@@ -509,7 +510,7 @@ void TestForm1::tabLeavesListEditors()
     QFETCH(int, key);
 
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
     auto* e = form->findChild<ListEditor*>(editor);
     e->setFocus();
     QVERIFY(e->hasFocus());
@@ -663,7 +664,7 @@ void TestForm1::planTableLines()
     // Marking every line lays out none of the lines out of sight (a mark on each keystroke).
     view.resize(600, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, StateWaitMs));
     QHash<int, QString> marks;
     for (int i = 0; i < 5000; ++i)
         marks.insert(i, QString("reason"));
@@ -684,14 +685,14 @@ void TestForm1::toolTipSwitch()
     otherWindow.setToolTip("Закрыть");
     otherWindow.resize(100, 50);
     otherWindow.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&otherWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&otherWindow, StateWaitMs));
 
     auto* showhlp = control<QCheckBox>("showhlp");
     QVERIFY(tipShownFor(control("prefix")));
     QTest::mouseClick(showhlp, Qt::LeftButton, {}, QPoint(5, showhlp->height() / 2));
     QVERIFY(!showhlp->isChecked());
     QVERIFY(!ToolTipsEnabled());
-    QTRY_VERIFY(!QToolTip::isVisible()); // the hint on screen goes away
+    TRY_VERIFY(!QToolTip::isVisible()); // the hint on screen goes away
     QVERIFY(!tipShownFor(control("prefix")));
     QVERIFY(!tipShownFor(control("Table")));
     QVERIFY(!tipShownFor(&otherWindow));
@@ -739,7 +740,7 @@ void TestForm1::rename()
     const QString stem = "АРХ_Д_12_3_45";
     if (prepare) {
         form->creatorClick();
-        QTRY_VERIFY(!form->planReview()->checking());
+        TRY_VERIFY(!form->planReview()->checking());
     }
     const QStringList plan = [&] {
         QStringList lines;
@@ -773,7 +774,7 @@ void TestForm1::rename()
     };
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     PlatformFaultTestHook = nullptr;
     QVERIFY(TargetOfRemoved.isEmpty());
 
@@ -1046,7 +1047,7 @@ void TestForm1::listLabelsReachEditors()
     QCOMPARE(QKeySequence::mnemonic(caption->text()),
              QKeySequence(QStringLiteral("Alt+") + letter));
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
     control<QLineEdit>("prefix")->setFocus();
     const auto key = Qt::Key(letter.at(0).unicode());
     QTest::sendKeyEvent(QTest::Press, control("prefix"), key, letter.toLower(), Qt::AltModifier);
@@ -1062,7 +1063,7 @@ void TestForm1::listLabelsReachEditors()
 void TestForm1::focusVisibleAtStart()
 {
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
     QWidget* focused = form->focusWidget();
     QVERIFY(focused);
     // Styles draw the focus frame only once the window counts as keyboard-driven.
@@ -1333,7 +1334,7 @@ void TestForm1::orderEditedInPlanView()
     form.reset();
     form = std::make_unique<TForm1>();
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), StateWaitMs));
     form->creatorClick();
     QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
     QStringList opened;
@@ -1344,7 +1345,7 @@ void TestForm1::orderEditedInPlanView()
 
     // Rename carries out the edited plan; the left-out scan stays where it was.
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
     QCOMPARE(QDir("FRONT").entryList(QDir::Files), QStringList{"IMG_1.JPG"});
     QVERIFY(table()->order().isNatural()); // done: it must not number the next unit's scans
@@ -1379,7 +1380,7 @@ void TestForm1::fieldEditedAfterPrepare()
     for (int i = 0; i < edits.size(); ++i)
         edits[i]->setText(before[i]);
     form->creatorClick();
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->planReview()->checking());
     QVERIFY(!table()->isStale());
     for (int i = 0; i < edits.size(); ++i)
         edits[i]->setText(after[i]);
@@ -1389,7 +1390,7 @@ void TestForm1::fieldEditedAfterPrepare()
 
     shown.clear();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QVERIFY(!shown.isEmpty());
     QVERIFY2(shown.first().message.contains("план составлен заново"), qPrintable(shown.first().message));
     QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
@@ -1413,7 +1414,7 @@ void TestForm1::orderEditUndoneInPlan()
     setStemFields();
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QVERIFY(QFileInfo::exists(JournalFileName()));
     const QStringList firstUnit = QDir("АРХ_Д_12_3_45").entryList(QDir::Files);
     QCOMPARE(firstUnit.size(), 4);
@@ -1431,7 +1432,7 @@ void TestForm1::orderEditUndoneInPlan()
     const QString edited = "IMG_1 IMG_3 IMG_2 IMG_4";
     QCOMPARE(sources(), natural);
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
     table()->setFocus();
     table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
@@ -1478,14 +1479,14 @@ void TestForm1::takenTargetNamed()
         QVERIFY(taken.open(QIODevice::WriteOnly));
     }
     form->creatorClick(); // «уже есть файлы этого дела» answered «Да»
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->planReview()->checking());
     QCOMPARE(table()->lineMarks().keys().size(), 2);
     QVERIFY(table()->lineMarks().contains(1) && table()->lineMarks().contains(3));
     QVERIFY2(table()->lineMarks().value(1).contains("новое имя уже занято"), qPrintable(table()->lineMarks().value(1)));
 
     shown.clear();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QVERIFY2(shown.first().message.contains("Проверка нашла предупреждения (2)"), qPrintable(shown.first().message));
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1].message, RenameFailedLinesText(RenameFailedMessage(), 2, 4));

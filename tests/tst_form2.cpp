@@ -1,5 +1,6 @@
 // The About window: heading, layout while resizing, the guide, showing and hiding.
 
+#include "statewait.h"
 #include "Unit1/form2.h"
 #include "foliantmain/form1.h"
 
@@ -130,7 +131,7 @@ private slots:
         TForm2 form;
         form.show();
         form.resize(size);
-        QTRY_COMPARE(form.size(), size);
+        TRY_COMPARE(form.size(), size);
         const int w = size.width();
         const int h = size.height();
         QCOMPARE(form.Button1->geometry(), QRect(w - 84, h - 23, 84, 23));
@@ -146,7 +147,7 @@ private slots:
     {
         TForm2 form;
         form.showAbout();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, StateWaitMs));
         QTest::keyClick(form.RichMemo1, Qt::Key_Escape);
         QVERIFY(!form.isVisible());
     }
@@ -233,7 +234,7 @@ private slots:
     {
         TForm2 form;
         form.showAbout();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, StateWaitMs));
         QVERIFY(form.RichMemo1->isReadOnly());
         const QString before = form.RichMemo1->toHtml();
 
@@ -248,9 +249,9 @@ private slots:
         QWidget other;
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, StateWaitMs));
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, StateWaitMs));
         QVERIFY(form.RichMemo1->isReadOnly());
     }
 
@@ -259,18 +260,18 @@ private slots:
     {
         TForm2 form;
         form.showAbout();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, StateWaitMs));
         QTextCursor cursor(form.RichMemo1->document());
         cursor.setPosition(5);
         cursor.setPosition(150, QTextCursor::KeepAnchor);
         form.RichMemo1->setTextCursor(cursor);
 
         form.RichMemo1->setFocus();
-        QTRY_VERIFY(form.RichMemo1->hasFocus());
+        TRY_VERIFY(form.RichMemo1->hasFocus());
         QVERIFY(SelectionPixels(form) > 100);
 
         form.Button1->setFocus();
-        QTRY_VERIFY(form.Button1->hasFocus());
+        TRY_VERIFY(form.Button1->hasFocus());
         QCOMPARE(SelectionPixels(form), 0);
         QVERIFY(form.RichMemo1->textCursor().hasSelection()); // hidden, not lost
     }
@@ -283,7 +284,7 @@ private slots:
         QWidget mainWindow;
         mainWindow.setGeometry(30, 40, 740, 500); // the About window fits the screen around it
         mainWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, StateWaitMs));
 
         const auto owner = std::make_unique<TForm2>();
         const QPointer<TForm2> form = owner.get(); // tells whether closing destroyed it
@@ -291,7 +292,7 @@ private slots:
         QVERIFY(!form->isVisible());
 
         form->showAbout();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(QTest::qWaitForWindowActive(form, StateWaitMs));
         QVERIFY(form->isVisible());
         QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Button1));
         QVERIFY(CentredOver(form, &mainWindow));
@@ -304,9 +305,9 @@ private slots:
         QVERIFY(!form->isVisible());
 
         mainWindow.move(50, 60);
-        QTRY_COMPARE(mainWindow.pos(), QPoint(50, 60));
+        TRY_COMPARE(mainWindow.pos(), QPoint(50, 60));
         form->showAbout();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(QTest::qWaitForWindowActive(form, StateWaitMs));
         QVERIFY(CentredOver(form, &mainWindow));
         QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->Button1));
         QCOMPARE(form->RichMemo1->document(), guide);
@@ -326,7 +327,7 @@ private slots:
         about.setMainWindow(&mainWindow);
         mainWindow.show();
         about.showAbout();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(QTest::qWaitForWindowExposed(&about, StateWaitMs));
 
         bool stillRunning = false;
         QTimer::singleShot(0, &mainWindow, &QWidget::close);
@@ -348,22 +349,22 @@ private slots:
         mainWindow.setAboutWindow(&about);
         mainWindow.setGeometry(30, 40, 842, 509);
         mainWindow.show();
-        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow, StateWaitMs));
         QVERIFY(!about.isVisible());
 
         auto* help = mainWindow.findChild<QPushButton*>(QStringLiteral("help"));
         QVERIFY(help);
         QTest::mouseClick(help, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QVERIFY(QTest::qWaitForWindowActive(&about, StateWaitMs));
 
         // The operator moves the About window aside and works in the main window.
         about.move(about.pos() + QPoint(20, 10));
         const QPoint aside = about.pos();
         mainWindow.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow, StateWaitMs));
 
         mainWindow.helpClick();
-        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QVERIFY(QTest::qWaitForWindowActive(&about, StateWaitMs));
         QCOMPARE(about.pos(), aside); // brought to the front where it is
         int aboutWindows = 0;
         for (QWidget* w : QApplication::topLevelWidgets())

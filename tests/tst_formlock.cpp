@@ -2,6 +2,7 @@
 // is refused with who holds it, and an unfinished run that is still going is not offered for
 // finishing or undoing.
 
+#include "statewait.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
@@ -67,7 +68,7 @@ void TestFormLock::makeWindow()
 {
     form = std::make_unique<TForm1>();
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), StateWaitMs));
 }
 
 void TestFormLock::renameRefusedWhileAnotherJobRuns()
@@ -97,7 +98,7 @@ void TestFormLock::renameRefusedWhileAnotherJobRuns()
     holder.kill();
     shown.clear();
     form->renamerClick();
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
     QVERIFY(QFileInfo::exists(CertificatePath(Stem)));
     form.reset(); // it saves its settings into the working folder
@@ -114,7 +115,7 @@ void TestFormLock::runningJobIsNotOffered()
     LockHolder holder(folder.path());
     QVERIFY(holder.holds());
     makeWindow();
-    QTRY_VERIFY(!shown.isEmpty());
+    TRY_VERIFY(!shown.isEmpty());
     QCOMPARE(shown[0].buttons, 1); // a notice: nothing to choose
     QVERIFY2(shown[0].message.contains(QStringLiteral("уже идёт работа с файлами")), qPrintable(shown[0].message));
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 1);

@@ -2,6 +2,7 @@
 // moves never replace, names outside every single-byte code page survive a whole Rename, paths are
 // shown in the system's own form, and a scan is opened by its associated program directly.
 
+#include "statewait.h"
 #include "apply/fileopener.h"
 #include "apply/fileops.h"
 #include "apply/renameplan.h"
@@ -225,7 +226,7 @@ void TestPlatform::openGoesToAssociatedProgram()
 
     QElapsedTimer clock;
     clock.start();
-    while (!QFileInfo::exists(record) && clock.elapsed() < 60000)
+    while (!QFileInfo::exists(record) && clock.elapsed() < StateWaitMs)
         QTest::qWait(100);
     for (const auto& classes : roots) {
         classes->remove(QStringLiteral(".foliantprobe"));

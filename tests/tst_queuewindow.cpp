@@ -1,6 +1,7 @@
 // The queue window: a table opened from the main window lists its units with their states; a
 // double click on a row loads that unit's fields into the main window and prepares it.
 
+#include "statewait.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/queuewindow.h"
@@ -51,7 +52,7 @@ void TestQueueWindow::doubleClickLoadsTheUnit()
     form.showQueue(QStringLiteral("units.xlsx"));
     QueueWindow* queue = form.queueWindow();
     QVERIFY(queue->isVisible());
-    QTRY_VERIFY(!queue->busy());
+    TRY_VERIFY(!queue->busy());
     const QStandardItemModel* model = queue->model();
     QCOMPARE(model->rowCount(), 4);
     QStringList states;
@@ -94,7 +95,7 @@ void TestQueueWindow::undoOfARow()
     TForm1 form;
     QueueWindow* queue = form.queueWindow();
     QVERIFY(queue->openTable(QStringLiteral("units.csv"), form.jobFields()));
-    QTRY_VERIFY(!queue->busy());
+    TRY_VERIFY(!queue->busy());
     for (int line : {0, 1}) {
         const JobFields fields = queue->unitFields(line);
         const RenameResult result = RenamePlan(Prepare(fields).plan, BuildNameStem(fields), true, [] { return false; });
@@ -108,7 +109,7 @@ void TestQueueWindow::undoOfARow()
     auto* view = queue->findChild<QTableView*>(QStringLiteral("units"));
     view->setCurrentIndex(queue->model()->index(0, 0));
     queue->findChild<QPushButton*>(QStringLiteral("undoUnit"))->click();
-    QTRY_VERIFY(!queue->busy());
+    TRY_VERIFY(!queue->busy());
     SetDialogAnswerer({});
     QCOMPARE(questions.size(), 2); // the question, then the outcome
     QVERIFY2(questions.last().startsWith(QStringLiteral("Переименование отменено (файлов: 3)")), qPrintable(questions.last()));
@@ -175,7 +176,7 @@ void TestQueueWindow::droppedOnTheMainWindow()
 
     QueueWindow* queue = form.queueWindow();
     QCOMPARE(queue->isVisible(), units >= 0);
-    QTRY_VERIFY(!queue->busy());
+    TRY_VERIFY(!queue->busy());
     QCOMPARE(queue->model()->rowCount(), qMax(units, 0));
     SetDialogAnswerer({});
     if (notice.isEmpty()) {

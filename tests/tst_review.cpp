@@ -2,6 +2,7 @@
 // hint, the summary line under the plan, the question before Rename, the «по» field and the
 // preview panel with its saved state.
 
+#include "statewait.h"
 #include "planfixture.h"
 #include "scanfixture.h"
 
@@ -92,7 +93,7 @@ void TestReview::init()
     });
     form = std::make_unique<TForm1>();
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), StateWaitMs));
 }
 
 void TestReview::cleanup()
@@ -124,7 +125,7 @@ void TestReview::prepareUnit(bool duplicate)
     form->creatorClick();
     QVERIFY(shown.isEmpty());
     // The scans are checked off the window's thread; their warnings fill in.
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->planReview()->checking());
 }
 
 void TestReview::cleanUnitShowsNoWarning()
@@ -213,7 +214,7 @@ void TestReview::questionBeforeRename()
     prepareUnit(true);
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->fileJob()->isRunning());
     // One question: what will happen, then the warnings.
     QCOMPARE(shown.size(), moved ? 2 : 1);
     const QString first = shown.first();
@@ -280,7 +281,7 @@ void TestReview::previewPanel()
 
     QTextCursor cursor(table()->document()->findBlockByNumber(1));
     table()->setTextCursor(cursor);
-    QTRY_VERIFY(!spy.isEmpty());
+    TRY_VERIFY(!spy.isEmpty());
     QVERIFY(spy.last().at(0).toString().endsWith("IMG_2.JPG"));
     const QImage shownPicture = panel->picture();
     QVERIFY(!shownPicture.isNull());
@@ -366,7 +367,7 @@ void TestReview::editDropsRunningCheck()
     QVERIFY(!form->planReview()->checking());
     QVERIFY2(summary()->text().contains("сканы не проверены"), qPrintable(summary()->text()));
     checkGate.release();
-    QTRY_COMPARE(form->planReview()->checksRunning(), 0);
+    TRY_COMPARE(form->planReview()->checksRunning(), 0);
     QCOMPARE(scanOpens.load(), 1); // the scan in hand, no further one
     // The copy it would have found in the old plan is not shown as this plan's.
     QVERIFY(table()->lineMarks().isEmpty());
@@ -425,8 +426,8 @@ void TestReview::renameSeesChangedScans()
     scanOpens = 0;
     ScanOpenTestHook = &NoteScanOpen;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
-    QTRY_VERIFY(!form->planReview()->checking());
+    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking());
 
     const int renamed = int(QDir("АРХ_Д_12_3_45").entryList({"*.JPG"}, QDir::Files).size());
     if (change.isEmpty()) {

@@ -1,6 +1,7 @@
 // The main window opens whole on the screen at twice the scale on a 1920 x 1080 display, at the
 // design position or a restored one.
 
+#include "statewait.h"
 #include "foliantmain/form1.h"
 #include "planfixture.h"
 
@@ -45,7 +46,7 @@ private slots:
         }
         TForm1 window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, StateWaitMs));
         QCoreApplication::processEvents();
 
         const QRect area = window.screen()->availableGeometry();

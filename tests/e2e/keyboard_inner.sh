@@ -9,15 +9,28 @@ pid=$!
 fail() { echo "FAIL: $*"; kill -9 "$pid" 2>/dev/null || true; exit 1; }
 
 title="ФОЛИАНТ - листовёрстка"
-win=$(timeout 300 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || fail "no main window"
+# The first window found (no pipe into head: under pipefail a closed pipe would read as a failure).
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "^${title}\$") || fail "no main window"
+win=${win%%$'\n'*}
 xdotool windowfocus --sync "$win"
 sleep 1
 
 key() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
 typed() { xdotool type --delay 80 "$1"; sleep 0.3; }
-dialog() { # waits for a dialog captioned " ФОЛИАНТ" and gives it the keyboard
-    local d
-    d=$(timeout 300 xdotool search --sync --onlyvisible --name "^ ФОЛИАНТ\$" | head -n 1) || fail "no dialog: $1"
+last=""
+dialog() { # waits for a dialog captioned " ФОЛИАНТ", other than the one answered last, and gives it the keyboard
+    local d ids
+    if [ -n "$last" ]; then # the answered dialog is gone first, so its keys never go to it twice
+        for _ in $(seq 1 3000); do
+            ids=$(xdotool search --onlyvisible --name "^ ФОЛИАНТ\$" || true)
+            grep -qx "$last" <<<"$ids" || break
+            sleep 0.1
+        done
+    fi
+    d=$(timeout 300 xdotool search --sync --onlyvisible --name "^ ФОЛИАНТ\$") || fail "no dialog: $1"
+    d=${d%%$'\n'*}
+    [ "$d" != "$last" ] || fail "the dialog before $1 did not close"
+    last=$d
     xdotool windowfocus --sync "$d"
     sleep 0.5
 }
