@@ -268,6 +268,9 @@ int run(MessageDialog& dialog)
 int showNotice(MessageDialog& dialog, QWidget* owner, QPushButton* first)
 {
     first->setDefault(true);
+    // A long message wraps to lines that can be read: as wide as the main window, or as a list.
+    if (owner && owner->isVisible())
+        dialog.widthLimit = std::max(owner->width() - 16, ListWidth);
     dialog.arrange(0);
     dialog.place(owner);
     first->setFocus();

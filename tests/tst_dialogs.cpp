@@ -263,17 +263,23 @@ void TestDialogs::noticeFitsItsScreen_data()
         << "Файл " + QString("/очень/длинная/папка").repeated(40) + "/IMG_1.JPG занят." << true;
 }
 
-// Whatever its message, a notice is never wider than the screen it is on, and nothing of the
-// message runs off it.
+// Whatever its message, a notice is never wider than the screen it is on, nor than the main
+// window where that leaves a readable line, and nothing of the message runs off it.
 void TestDialogs::noticeFitsItsScreen()
 {
     QFETCH(QString, message);
     QFETCH(bool, elided);
+    QWidget mainWindow;
+    mainWindow.setObjectName("Form1");
+    mainWindow.setGeometry(40, 40, 842, 509); // the window's own first size
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, StateWaitMs));
     const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
     bool checked = false;
     SetDialogAnswerer([&](QDialog& dialog) {
         auto* text = dialog.findChild<QLabel*>("message");
-        checked = text && dialog.width() <= screenWidth && text->geometry().right() < dialog.width()
+        checked = text && dialog.width() <= std::min(screenWidth, mainWindow.width())
+            && text->geometry().right() < dialog.width()
             && text->fontMetrics().boundingRect(QRect(0, 0, text->width(), 100000), Qt::TextWordWrap, text->text()).width()
                 <= text->width()
             && text->text().contains(QChar(0x2026)) == elided && (!elided || text->toolTip() == message);
