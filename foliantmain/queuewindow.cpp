@@ -40,7 +40,8 @@ QueueWindow::QueueWindow(QWidget* parent) : QWidget(parent, Qt::Window), ui(new 
 {
     ui->setupUi(this);
     m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Фонд / Опись / Дело"), QStringLiteral("Заголовок"),
+    // The first column is the unit's row in the table, as the messages about a row name it.
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Строка"), QStringLiteral("Фонд / Опись / Дело"), QStringLiteral("Заголовок"),
                                         QStringLiteral("Сканы"), QStringLiteral("Листы"), QStringLiteral("Предупреждения"),
                                         QStringLiteral("Состояние")});
     ui->units->setModel(m_model);
