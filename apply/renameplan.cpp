@@ -33,33 +33,6 @@ QString CertificateNotWrittenMessage(const QString& path, const QString& reason)
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
-QStringList RenameFailureLines(const RenameResult& result)
-{
-    if (!result.refusal.isEmpty() || result.kind == RenameResult::JournalError)
-        return {}; // nothing was tried: RenameFailureMessage() says why
-    QStringList lines = result.lineProblems;
-    for (const QString& problem : result.shownProblems) {
-        if (!result.lineProblems.contains(problem))
-            lines.append(problem);
-    }
-    return lines;
-}
-
-QString RenameFailureMessage(const RenameResult& result)
-{
-    if (!result.refusal.isEmpty())
-        return result.refusal;
-    if (result.kind == RenameResult::JournalError && !result.journalError.isEmpty())
-        return result.journalError;
-    if (result.shownProblems.isEmpty())
-        return RenameFailedMessage();
-    const int shown = 15;
-    QStringList lines = result.shownProblems.mid(0, shown);
-    if (result.shownProblems.size() > shown)
-        lines.append(QStringLiteral("… и ещё %1.").arg(result.shownProblems.size() - shown));
-    return RenameFailedMessage() + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
-}
-
 QString ManifestNotWrittenMessage(const QString& path, const QString& error)
 {
     return QStringLiteral("Файлы переименованы, но манифест SHA-256 не записан: %1 (%2)")

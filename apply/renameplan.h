@@ -16,15 +16,7 @@ QString RenameFailedMessage();         // "Опереция не выполне�
 // The files were renamed but the certifying-sheet file could not be written: names the file and
 // gives the system's reason.
 QString CertificateNotWrittenMessage(const QString& path, const QString& reason);
-// The message of a failed run: the reason why nothing was done when there is one (a stem that
-// cannot name the output folder, scans in the unit's own folder), else RenameFailedMessage(),
-// followed by the lines that were refused or failed with a reason of the system.
-struct RenameResult;
-QString RenameFailureMessage(const RenameResult& result);
-// Every problem of a failed run, one a line, for the operator to read and copy: each plan line
-// that was refused or failed with its reason, then what else went wrong. Empty when nothing was
-// tried (a refusal, the journal): RenameFailureMessage() says why.
-QStringList RenameFailureLines(const RenameResult& result);
+// What a result comes to for the operator: apply/outcome.h.
 
 struct RenameProgress {
     std::function<void(int maximum)> setMaximum; // once, before the loop: line count - 1 (at least 0)
@@ -58,8 +50,8 @@ struct RenameResult {
     QString journalError;       // JournalError: the message for the operator
     QStringList lineProblems;   // one Russian line per plan line that was refused or failed
                                 // (the file and the reason)
-    QStringList shownProblems;  // those of lineProblems RenameFailureMessage() shows: refusals
-                                // and failures of the system, not a missing scan or a taken name
+    QStringList shownProblems;  // refusals and failures of the system among lineProblems (not a
+                                // missing scan or a taken name), and what else went wrong
 };
 
 struct RenameOptions {

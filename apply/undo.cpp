@@ -209,34 +209,3 @@ QString NothingToUndoMessage()
 {
     return QStringLiteral("Отменять нечего: в рабочей папке нет журнала переименования %1.").arg(JournalFileName());
 }
-
-QString UndoOutcomeMessage(const UndoResult& result)
-{
-    if (!result.error.isEmpty())
-        return QStringLiteral("Журнал переименования не прочитан: %1").arg(result.error);
-    if (!result.refusal.isEmpty())
-        return result.refusal;
-    if (result.stopped)
-        return QStringLiteral("Отмена остановлена (файлов возвращено или удалено: %1). Журнал сохранён: отмену"
-                              " можно продолжить.")
-            .arg(result.undone);
-    if (!result.inTheWay.isEmpty()) {
-        const int shown = 15;
-        QStringList lines = result.inTheWay.mid(0, shown);
-        if (result.inTheWay.size() > shown)
-            lines.append(QStringLiteral("… и ещё %1.").arg(result.inTheWay.size() - shown));
-        return QStringLiteral("Переименование не отменено, ни один файл не тронут: мешают файлы (%1).\n")
-                   .arg(result.inTheWay.size())
-            + lines.join(QLatin1Char('\n'))
-            + QStringLiteral("\nУберите или верните их и отмените снова.");
-    }
-    if (result.problems.isEmpty())
-        return QStringLiteral("Переименование отменено (файлов: %1).").arg(result.undone);
-    const int shown = 15;
-    QStringList lines = result.problems.mid(0, shown);
-    if (result.problems.size() > shown)
-        lines.append(QStringLiteral("… и ещё %1.").arg(result.problems.size() - shown));
-    return QStringLiteral("Отменено не всё (файлов возвращено или удалено: %1). Не отменены:\n")
-               .arg(result.undone)
-        + lines.join(QLatin1Char('\n'));
-}

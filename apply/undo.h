@@ -32,5 +32,4 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
 QString UndoQuestion(const Journal& journal);
 // No journal to undo in the working folder.
 QString NothingToUndoMessage();
-// The outcome for the operator.
-QString UndoOutcomeMessage(const UndoResult& result);
+// The outcome for the operator: UndoOutcome() in apply/outcome.h.

@@ -15,6 +15,7 @@
 #include "apply/unitpaths.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
+#include "apply/outcome.h"
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
@@ -441,36 +442,18 @@ bool confirmed(const QString& question = QStringLiteral("Вы хорошо по�
         || answer == QLatin1String("yes");
 }
 
-// The outcome of a Rename or of a finished one; the exit code.
-int reportRename(const RenameResult& result, const QStringList& certificate)
+// The outcome of a file job: on standard output when everything was done, else on standard error
+// with the lines that failed; the certifying sheet's text that is not in its file goes to standard
+// output, so that it is not lost. The exit code.
+int reportOutcome(const Outcome& outcome, const QStringList& certificate = {})
 {
-    switch (result.kind) {
-    case RenameResult::Succeeded:
-        writeOut(stdout, RenameSucceededMessage() + QLatin1Char('\n'));
-        return ExitOk;
-    case RenameResult::CertificateNotWritten:
-        // The block goes to standard output so that it is not lost.
-        writeOut(stderr, CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
-                               + QStringLiteral("\nТекст листа-заверителя выведен в стандартный поток вывода.\n"));
+    const bool done = outcome.severity == Outcome::Done;
+    FILE* stream = done ? stdout : stderr;
+    writeOut(stream, outcome.text + QLatin1Char('\n'));
+    writeLines(stream, outcome.lines);
+    if (outcome.keepCertificate)
         writeLines(stdout, certificate.mid(1));
-        return ExitNotice;
-    case RenameResult::ManifestNotWritten:
-        writeOut(stderr, ManifestNotWrittenMessage(result.manifestPath, result.manifestError) + QLatin1Char('\n'));
-        return ExitNotice;
-    case RenameResult::JournalError:
-        writeOut(stderr, result.journalError + QLatin1Char('\n'));
-        return ExitNotice;
-    case RenameResult::Stopped: // foliant-cli asks for no stop; said all the same should it come
-        writeOut(stderr, QStringLiteral("Переименование остановлено; завершите его (resume) или отмените (undo).\n"));
-        return ExitNotice;
-    case RenameResult::Failed:
-        break;
-    }
-    // Every line that failed, with its reason.
-    const QStringList lines = RenameFailureLines(result);
-    writeOut(stderr, (lines.isEmpty() ? RenameFailureMessage(result) : RenameFailedMessage()) + QLatin1Char('\n'));
-    writeLines(stderr, lines);
-    return ExitNotice;
+    return done ? ExitOk : ExitNotice;
 }
 
 QString noTerminal()
@@ -509,7 +492,8 @@ int renameFields(const JobFields& fields, bool yes, bool force, Plan& plan)
     RenameOptions options;
     options.withSha = fields.withsha;
     const RenameResult result = RenamePlan(plan, [&fields] { return fields.withcopy; }, {}, options);
-    return reportRename(result, plan.certificate);
+    const RenameRun run{plan.stem, int(plan.entries.size()), fields.withcopy, false};
+    return reportOutcome(RenameOutcome(result, run, OutcomeReader::CommandLine), plan.certificate);
 }
 
 int runRename(QStringList args)
@@ -681,7 +665,8 @@ int runResume(const QStringList& args)
     writeOut(stderr, UnfinishedJournalMessage(journal, done) + QLatin1Char('\n'));
     if (!confirmJournalCommand(args, QStringLiteral("Завершить его в точности по журналу?"), &code))
         return code;
-    return reportRename(FinishRename(JournalFileName()), journal.certificate);
+    return reportOutcome(RenameOutcome(FinishRename(JournalFileName()), RunOfJournal(journal), OutcomeReader::CommandLine),
+                         journal.certificate);
 }
 
 // undo: the last run of the working folder; undo STEM: the last run of that unit, from the
@@ -730,9 +715,7 @@ int runUndo(QStringList args)
     }
     if (!confirmJournalCommand(args, UndoQuestion(journal), &code))
         return code;
-    const UndoResult result = UndoRename(path);
-    writeOut(result.ok() ? stdout : stderr, UndoOutcomeMessage(result) + QLatin1Char('\n'));
-    return result.ok() ? ExitOk : ExitNotice;
+    return reportOutcome(UndoOutcome(UndoRename(path), OutcomeReader::CommandLine));
 }
 
 int runVerify(const QStringList& args)

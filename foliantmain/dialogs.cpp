@@ -1,5 +1,7 @@
 #include "foliantmain/dialogs.h"
 
+#include "apply/outcome.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
@@ -319,6 +321,14 @@ int ShowNoticeWithList(const QString& caption, const QString& message, DialogKin
     QPushButton* ok = dialog.addButton(QStringLiteral("OK"), QStringLiteral("okButton"), ResultOk);
     dialog.escapeResult = ResultOk;
     return showNotice(dialog, owner, ok);
+}
+
+int ShowOutcome(const Outcome& outcome)
+{
+    const DialogKind kind = outcome.severity == Outcome::Done ? DialogKind::Information : DialogKind::Error;
+    if (outcome.lines.isEmpty())
+        return ShowNotice(DialogCaption(), outcome.text, kind, DialogButtons::Ok);
+    return ShowNoticeWithList(DialogCaption(), outcome.text, kind, outcome.lines);
 }
 
 void SetDialogAnswerer(DialogAnswerer answerer_)

@@ -28,6 +28,10 @@ int ShowNotice(const QString& caption, const QString& message, DialogKind kind,
 // A notice with a read-only list of lines under its message (the operator can select and copy
 // them) and one OK button; "lines" is the list's object name.
 int ShowNoticeWithList(const QString& caption, const QString& message, DialogKind kind, const QStringList& lines);
+// The outcome of a file job: a notice, with the list of its failed lines when there are any;
+// information when everything was done, an error otherwise.
+struct Outcome;
+int ShowOutcome(const Outcome& outcome);
 
 // Tests (and the headless front end) answer the dialogs without a person: when an answerer is
 // set, it receives the built dialog, fully laid out and placed but not shown, and its return

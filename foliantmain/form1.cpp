@@ -3,6 +3,7 @@
 
 #include "apply/backup.h"
 #include "apply/journal.h"
+#include "apply/outcome.h"
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
@@ -535,8 +536,8 @@ void TForm1::renamerClick()
         [plan, copy, options](const RenameProgress& progress) {
             return RenamePlan(plan, [copy] { return copy; }, progress, options);
         },
-        [this, scans, copy, stem = plan.stem](const RenameResult& result) {
-            showRenameOutcome(result, m_plan.certificate, scans, copy, stem);
+        [this, run = RenameRun{plan.stem, scans, copy, false}](const RenameResult& result) {
+            showRenameOutcome(result, m_plan.certificate, run);
         });
 }
 
@@ -574,69 +575,48 @@ void TForm1::setJobRunning(bool running)
     placeAnchoredControls();
 }
 
-void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& certificate, int scans, bool copy,
-                               const QString& stem)
+void TForm1::showRenameOutcome(const RenameResult& result, const QStringList& certificate, const RenameRun& run)
 {
     PlanTable* table = ui->Table;
     QProgressBar* bar = ui->ProgressBar1;
-    // Every scan of the plan is done: its order must not number the next unit's scans.
-    if (result.kind == RenameResult::Succeeded || result.kind == RenameResult::CertificateNotWritten
-        || result.kind == RenameResult::ManifestNotWritten)
+    const Outcome outcome = RenameOutcome(result, run, OutcomeReader::Window);
+    // Every scan of the plan is done: its order must not number the next unit's scans, and the
+    // bar reaches its end before the notice.
+    const bool scansDone = outcome.severity == Outcome::Done || outcome.severity == Outcome::PartlyDone;
+    if (scansDone) {
         table->setOrder(PlanOrder());
-    const QString folder = QDir::current().absoluteFilePath(OutputFolder(stem));
-    switch (result.kind) {
-    case RenameResult::Succeeded: {
         bar->setValue(bar->maximum());
-        const QString done = RenameDoneText(RenameSucceededMessage(), scans, copy, folder);
-        ShowNotice(DialogCaption(), done, DialogKind::Information, DialogButtons::Ok);
+    }
+    showOutcome(outcome);
+    if (scansDone) {
         table->clear();
-        m_plan.clear();
-        m_review->setNote(done.section(QLatin1Char('\n'), 1)); // what was done, until the next Prepare
-        break;
+        if (outcome.keepCertificate) {
+            // The view keeps the certifying sheet, which is not on disk yet.
+            m_plan.entries.clear();
+            m_plan.certificate = QStringList(certificate); // may be m_plan's own
+            table->appendLines(m_plan.certificate);
+        } else {
+            m_plan.clear();
+        }
     }
-    case RenameResult::CertificateNotWritten:
-        bar->setValue(bar->maximum());
-        ShowNotice(DialogCaption(), CertificateNotWrittenMessage(result.certificatePath, result.certificateError)
-                       + QStringLiteral("\nТекст листа-заверителя оставлен в окне плана."), DialogKind::Error,
-                   DialogButtons::Ok);
-        // The files are done; the view keeps the certifying sheet, which is not on disk yet.
-        m_plan.entries.clear();
-        m_plan.certificate = QStringList(certificate); // may be m_plan's own
-        table->clear();
-        table->appendLines(m_plan.certificate);
-        break;
-    case RenameResult::ManifestNotWritten:
-        bar->setValue(bar->maximum());
-        ShowNotice(DialogCaption(), ManifestNotWrittenMessage(result.manifestPath, result.manifestError),
-                   DialogKind::Error, DialogButtons::Ok);
-        table->clear();
-        m_plan.clear();
-        break;
-    case RenameResult::JournalError:
-        ShowNotice(DialogCaption(), result.journalError, DialogKind::Error, DialogButtons::Ok);
-        break;
-    case RenameResult::Failed: {
-        // A refusal says why nothing was tried; otherwise every line that failed is named with
-        // its reason, in a list the operator can copy.
-        const QStringList lines = RenameFailureLines(result);
-        if (lines.isEmpty())
-            ShowNotice(DialogCaption(), RenameFailureMessage(result), DialogKind::Error, DialogButtons::Ok);
-        else
-            ShowNoticeWithList(DialogCaption(), RenameFailedLinesText(RenameFailedMessage(), int(result.lineOk.count(false)),
-                                                                      scans),
-                               DialogKind::Error, lines);
-        break;
-    }
-    case RenameResult::Stopped: {
-        // The run stays journaled: the operator finishes it or takes it back, now or later.
-        if (m_closeAfterJob)
-            break;
-        const QString text = RenameStoppedText(int(result.lineOk.count(true)), scans, copy);
-        QTimer::singleShot(0, this, [this, text] { offerUnfinishedRun(text); });
-        break;
-    }
-    }
+    if (outcome.severity == Outcome::Done)
+        m_review->setNote(outcome.text.section(QLatin1Char('\n'), 1)); // what was done, until the next Prepare
     bar->setValue(0);
+}
+
+void TForm1::showOutcome(const Outcome& outcome)
+{
+    if (outcome.severity == Outcome::Stopped) {
+        // The run stays journaled: the operator carries it on or takes it back, now or later.
+        if (!m_closeAfterJob)
+            QTimer::singleShot(0, this, [this, text = outcome.text] { offerUnfinishedRun(text); });
+        return;
+    }
+    ShowOutcome(outcome);
+    Journal journal;
+    int done = 0;
+    if (outcome.unfinished && FindUnfinishedJournal(&journal, &done))
+        noteUnfinished(journal, done);
 }
 
 // Takes the working folder's lock for a file job, held until the job's work has ended; when
@@ -716,18 +696,14 @@ void TForm1::finishJournal()
     m_review->setNote(QString());
     Journal journal;
     ReadJournal(JournalFileName(), &journal);
-    const int scans = int(journal.lines.size());
+    const RenameRun run = RunOfJournal(journal);
     const int doneBefore = DoneLineCount(journal);
-    const bool copy = RunCopies(journal);
-    const QString stem = journal.stem;
     const QStringList certificate = journal.certificate;
     if (!lockForJob())
         return;
     m_fileJob->start<RenameResult>(
-        scans, [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); },
-        [this, certificate, scans, copy, stem](const RenameResult& result) {
-            showRenameOutcome(result, certificate, scans, copy, stem);
-        },
+        run.scans, [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); },
+        [this, certificate, run](const RenameResult& result) { showRenameOutcome(result, certificate, run); },
         doneBefore);
 }
 
@@ -757,14 +733,7 @@ void TForm1::undoJournal(bool ask)
     m_fileJob->start<UndoResult>(
         scans, [](const RenameProgress& progress) { return UndoRename(JournalFileName(), progress); },
         [this](const UndoResult& result) {
-            if (result.stopped && result.error.isEmpty()) {
-                // The undo stays unfinished: carried on now or later.
-                const QString text = UndoStoppedText(result.undone);
-                if (!m_closeAfterJob)
-                    QTimer::singleShot(0, this, [this, text] { offerUnfinishedRun(text); });
-            } else
-                ShowNotice(DialogCaption(), UndoOutcomeMessage(result),
-                           result.ok() ? DialogKind::Information : DialogKind::Error, DialogButtons::Ok);
+            showOutcome(UndoOutcome(result, OutcomeReader::Window));
             ui->ProgressBar1->setValue(0);
         },
         doneBefore);

@@ -23,6 +23,8 @@ class WorkLock;
 class QAction;
 struct Journal;
 struct RenameResult;
+struct RenameRun;
+struct Outcome;
 struct PrepareResult;
 
 namespace Ui {
@@ -117,11 +119,12 @@ private:
     // Shows in the summary line that a run (or its undo) is unfinished, until it is settled.
     void noteUnfinished(const Journal& journal, int done);
     void undoJournal(bool ask);
-    // Reports a Rename or a finished one as Rename always has; `certificate` is the block that
-    // the view keeps when only the certifying-sheet file is missing.
-    // `scans`, `copy` and `stem` describe the run for the operator.
-    void showRenameOutcome(const RenameResult& result, const QStringList& certificate, int scans, bool copy,
-                           const QString& stem);
+    // Reports a Rename or a finished one; `certificate` is the block that the view keeps when
+    // only the certifying-sheet file is missing.
+    void showRenameOutcome(const RenameResult& result, const QStringList& certificate, const RenameRun& run);
+    // Tells the outcome of a file job: a notice (with the failed lines), or for a stopped one the
+    // offer to carry it on; a run left unfinished is noted in the summary line.
+    void showOutcome(const Outcome& outcome);
     // The unfinished run's question, after `preface` (why it is asked now) when given.
     void offerUnfinishedRun(const QString& preface);
     // While a file job runs only «Стоп» (and Esc) takes input; the rest is disabled.

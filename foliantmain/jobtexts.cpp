@@ -1,6 +1,7 @@
 #include "foliantmain/jobtexts.h"
 
 #include "apply/journal.h"
+#include "apply/outcome.h"
 #include "apply/renameplan.h"
 
 #include <QDir>
@@ -30,35 +31,6 @@ QStringList SheetsWritten(bool certificate, bool manifest)
 
 } // namespace
 
-QString ScansText(int count)
-{
-    const int tens = count % 100;
-    const int ones = count % 10;
-    const char* word = "сканов";
-    if (tens < 11 || tens > 14) {
-        if (ones == 1)
-            word = "скан";
-        else if (ones >= 2 && ones <= 4)
-            word = "скана";
-    }
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
-}
-
-QString OfScansText(int count)
-{
-    const bool one = count % 10 == 1 && count % 100 != 11;
-    return QStringLiteral("%1 %2").arg(count).arg(one ? QStringLiteral("скана") : QStringLiteral("сканов"));
-}
-
-bool RunCopies(const Journal& journal)
-{
-    for (const JournalLine& line : journal.lines) {
-        if (line.copy)
-            return true;
-    }
-    return false;
-}
-
 QString RenameQuestionText(const RenameWhat& what)
 {
     QString text = QStringLiteral("Вы хорошо подумали?\n\n");
@@ -81,32 +53,6 @@ QString RenameQuestionText(const RenameWhat& what)
     else
         text += QStringLiteral("\n\nПроверка предупреждений не нашла.");
     return text;
-}
-
-QString RenameDoneText(const QString& designSentence, int scans, bool copy, const QString& folder)
-{
-    return designSentence
-        + QStringLiteral("\n%1: %2 в папку «%3».")
-              .arg(copy ? QStringLiteral("Скопировано") : QStringLiteral("Перенесено"), ScansText(scans),
-                   native(folder));
-}
-
-QString RenameStoppedText(int done, int total, bool copy)
-{
-    const QString where = copy ? QStringLiteral("Скопировано") : QStringLiteral("Перенесено");
-    QString text = QStringLiteral("Переименование остановлено. %1: %2 из %3; остальные сканы не тронуты.")
-                       .arg(where, QString::number(done), OfScansText(total));
-    text += QStringLiteral("\nЕго можно завершить сейчас или позже, а можно отменить: ");
-    text += copy ? QStringLiteral("сделанные копии будут удалены.")
-                 : QStringLiteral("перенесённые сканы вернутся на прежние места.");
-    return text;
-}
-
-QString UndoStoppedText(int undone)
-{
-    return QStringLiteral("Отмена переименования остановлена (файлов возвращено или удалено: %1).\n"
-                          "Её можно продолжить сейчас или позже.")
-        .arg(undone);
 }
 
 QString UnfinishedRunQuestion(const Journal& journal, int doneLines)
@@ -172,14 +118,6 @@ QString UndoRenameCommand()
 QKeySequence UndoRenameKey()
 {
     return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z);
-}
-
-QString RenameFailedLinesText(const QString& designSentence, int failed, int total)
-{
-    return designSentence
-        + QStringLiteral("\nНе выполнено: %1 из %2. Причины — в списке ниже (его можно выделить и скопировать).")
-              .arg(failed)
-              .arg(OfScansText(total));
 }
 
 QString UnfinishedUndoQuestion(const Journal& journal, int doneLines)

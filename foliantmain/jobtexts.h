@@ -1,17 +1,12 @@
 #pragma once
 // What the window says around a file job, in the operator's words: the question before Rename,
-// the notice after it, a stopped job, an unfinished run and the undo question. Each text follows
-// the run it speaks of: moved or copied scans, with or without the SHA-256 manifest.
+// an unfinished run and the undo question (a job's outcome is worded in apply/outcome.h). Each
+// text follows the run it speaks of: moved or copied scans, with or without the SHA-256 manifest.
 
 #include <QKeySequence>
 #include <QString>
 
 struct Journal;
-
-// "1 скан", "3 скана", "12 сканов".
-QString ScansText(int count);
-// After «из»: "1 скана", "3 сканов", "21 скана".
-QString OfScansText(int count);
 
 // Rename found the scans' folder changed since Prepare: nothing was renamed, the plan is to be
 // made again for the operator to look over.
@@ -41,18 +36,6 @@ struct RenameWhat {
 };
 QString RenameQuestionText(const RenameWhat& what);
 
-// The notice after a successful Rename: the design's sentence, then the count and the folder.
-QString RenameDoneText(const QString& designSentence, int scans, bool copy, const QString& folder);
-
-// A failed Rename or finishing, above the list of its failed lines: the design's sentence, how
-// many scans of the run were not done and that the list below can be copied.
-QString RenameFailedLinesText(const QString& designSentence, int failed, int total);
-
-// A Rename or a finishing stopped by the operator: how far it got, and what is left.
-QString RenameStoppedText(int done, int total, bool copy);
-// An undo stopped by the operator.
-QString UndoStoppedText(int undone);
-
 // The question about an unfinished run found in the working folder (its buttons are
 // «Завершить переименование», «Отменить переименование», «Позже»).
 QString UnfinishedRunQuestion(const Journal& journal, int doneLines);
@@ -64,5 +47,3 @@ QString ContinueUndoCommand(); // «Продолжить отмену»
 QString UnfinishedRunNote(const Journal& journal, int doneLines);
 // The question before undoing the last run.
 QString UndoRunQuestion(const Journal& journal);
-// True when the run copied its scans (rather than moved them).
-bool RunCopies(const Journal& journal);

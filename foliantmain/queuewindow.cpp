@@ -3,6 +3,7 @@
 
 #include "apply/journal.h"
 #include "apply/journalarchive.h"
+#include "apply/outcome.h"
 #include "apply/resume.h"
 #include "apply/unitpaths.h"
 #include "apply/renameplan.h"
@@ -453,7 +454,7 @@ void QueueWindow::undoChosenUnit()
             setRunning(false);
             m_states[line] = state;
             showState(line);
-            ShowNotice(DialogCaption(), UndoOutcomeMessage(result), result.ok() ? DialogKind::Information : DialogKind::Error);
+            ShowOutcome(UndoOutcome(result, OutcomeReader::Window));
         });
     });
 }

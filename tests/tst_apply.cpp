@@ -4,7 +4,9 @@
 #include "apply/backup.h"
 #include "apply/fileopener.h"
 #include "apply/fileops.h"
+#include "apply/outcome.h"
 #include "apply/renameplan.h"
+#include "apply/undo.h"
 #include "plan/planview.h"
 #include "planfixture.h"
 
@@ -81,6 +83,8 @@ public:
 };
 
 Q_DECLARE_METATYPE(RenameResult::Kind)
+Q_DECLARE_METATYPE(RenameResult)
+Q_DECLARE_METATYPE(UndoResult)
 
 class TestApply : public QObject {
     Q_OBJECT
@@ -95,6 +99,8 @@ private slots:
     void workedExample();
     void renameOutcomes_data();
     void renameOutcomes();
+    void toldOutcomes_data();
+    void toldOutcomes();
     void backup_data();
     void backup();
     void sourcePathOfPlanLine_data();
@@ -460,6 +466,115 @@ void TestApply::renameOutcomes()
     else if (!stem.isEmpty())
         QVERIFY(QFileInfo(stem).isDir());
     QCOMPARE(leftoverParts(work.path()), QStringList());
+}
+
+// Each result of a Rename, its finishing and an undo, as both front ends tell it.
+void TestApply::toldOutcomes_data()
+{
+    QTest::addColumn<QVariant>("result"); // RenameResult or UndoResult
+    QTest::addColumn<bool>("finishing");
+    QTest::addColumn<int>("severity");
+    QTest::addColumn<QString>("text"); // the start of the headline
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("unfinished");
+
+    // A run of four scans that did `done` of them and failed `failed`.
+    const auto run = [](RenameResult::Kind kind, int done, int failed = 0) {
+        RenameResult result;
+        result.kind = kind;
+        result.lineOk = QVector<bool>(done, true) + QVector<bool>(failed, false);
+        result.planLines = int(result.lineOk.size());
+        return result;
+    };
+    const auto rename = [](const RenameResult& result) { return QVariant::fromValue(result); };
+    const auto undo = [](const UndoResult& result) { return QVariant::fromValue(result); };
+    const int done = Outcome::Done, partly = Outcome::PartlyDone, failed = Outcome::Failed, stopped = Outcome::Stopped;
+
+    QTest::newRow("renamed") << rename(run(RenameResult::Succeeded, 4)) << false << done
+                             << RenameSucceededMessage() + "\nПеренесено: 4 скана в папку «" << QStringList() << false;
+    RenameResult sheet = run(RenameResult::CertificateNotWritten, 4);
+    sheet.certificatePath = "Д_1/Д_1_элз.TXT";
+    sheet.certificateError = "нет места";
+    QTest::newRow("certificate not written") << rename(sheet) << false << partly
+                                             << CertificateNotWrittenMessage(sheet.certificatePath, "нет места")
+                                             << QStringList() << true;
+    RenameResult manifest = run(RenameResult::ManifestNotWritten, 4);
+    manifest.manifestPath = "Д_1/Д_1_sha256.txt";
+    manifest.manifestError = "нет места";
+    QTest::newRow("manifest not written") << rename(manifest) << false << partly
+                                          << ManifestNotWrittenMessage(manifest.manifestPath, "нет места")
+                                          << QStringList() << true;
+    RenameResult journal = run(RenameResult::JournalError, 0);
+    journal.journalError = "Журнал переименования не записан: foliant-journal.txt (нет места).";
+    QTest::newRow("journal not written") << rename(journal) << false << failed << journal.journalError
+                                         << QStringList() << false;
+    RenameResult end = run(RenameResult::JournalError, 4);
+    end.journalError = "Файлы переименованы, но конец переименования не записан в журнал";
+    QTest::newRow("end not recorded") << rename(end) << false << partly << end.journalError << QStringList() << true;
+    RenameResult lines = run(RenameResult::Failed, 3, 1);
+    lines.lineProblems = QStringList{"Д_1/Д_1_2.JPG: имя занято другим файлом."};
+    lines.shownProblems = QStringList{"FRONT: не записано на диск."};
+    QTest::newRow("failed lines") << rename(lines) << false << failed
+                                  << RenameFailedMessage() + "\nНе выполнено: 1 из 4 сканов. Причины — "
+                                  << lines.lineProblems + lines.shownProblems << true;
+    QTest::newRow("no plan line") << rename(run(RenameResult::Failed, 0)) << false << failed << RenameFailedMessage()
+                                  << QStringList() << false;
+    RenameResult refused = run(RenameResult::Failed, 0);
+    refused.refusal = "Имя дела «..» не может быть именем папки.";
+    QTest::newRow("refused") << rename(refused) << false << failed << refused.refusal << QStringList() << false;
+    QTest::newRow("finishing refused") << rename(refused) << true << failed << refused.refusal << QStringList() << true;
+    QTest::newRow("stopped") << rename(run(RenameResult::Stopped, 2)) << false << stopped
+                             << "Переименование остановлено. Перенесено: 2 из 4 сканов;" << QStringList() << true;
+
+    UndoResult undone;
+    undone.undone = 4;
+    QTest::newRow("undone") << undo(undone) << false << done << "Переименование отменено (файлов: 4)." << QStringList()
+                            << false;
+    UndoResult inTheWay;
+    inTheWay.inTheWay = QStringList{"FRONT/IMG_2.JPG: имя занято."};
+    QTest::newRow("undo: files in the way") << undo(inTheWay) << false << failed
+                                            << "Переименование не отменено, ни один файл не тронут: мешают файлы (1)."
+                                            << inTheWay.inTheWay << false;
+    UndoResult undoStopped;
+    undoStopped.undone = 2;
+    undoStopped.stopped = true;
+    QTest::newRow("undo stopped") << undo(undoStopped) << false << stopped
+                                  << "Отмена переименования остановлена (файлов возвращено или удалено: 2)."
+                                  << QStringList() << true;
+    UndoResult notRead;
+    notRead.error = "нет такого файла";
+    QTest::newRow("undo: journal not read") << undo(notRead) << false << failed
+                                            << "Журнал переименования не прочитан: нет такого файла" << QStringList() << false;
+    UndoResult notAll;
+    notAll.undone = 3;
+    notAll.problems = QStringList{"Д_1/Д_1_2.JPG не возвращён в FRONT/IMG_2.JPG (нет доступа)."};
+    QTest::newRow("undo: not all undone") << undo(notAll) << false << partly
+                                          << "Отменено не всё (файлов возвращено или удалено: 3)." << notAll.problems << true;
+}
+
+void TestApply::toldOutcomes()
+{
+    QFETCH(QVariant, result);
+    QFETCH(bool, finishing);
+    QFETCH(int, severity);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, unfinished);
+
+    const bool isRename = result.userType() == qMetaTypeId<RenameResult>();
+    for (const OutcomeReader reader : {OutcomeReader::Window, OutcomeReader::CommandLine}) {
+        const Outcome outcome = isRename
+            ? RenameOutcome(result.value<RenameResult>(), RenameRun{QStringLiteral("Д_1"), 4, false, finishing}, reader)
+            : UndoOutcome(result.value<UndoResult>(), reader);
+        QCOMPARE(int(outcome.severity), severity);
+        QVERIFY2(outcome.text.startsWith(text), qPrintable(outcome.text));
+        QCOMPARE(outcome.lines, lines);
+        QCOMPARE(outcome.unfinished, unfinished);
+        // Only foliant-cli names its commands for what is left; the window offers it on buttons.
+        QCOMPARE(outcome.text.contains(QStringLiteral("foliant-cli")), unfinished && reader == OutcomeReader::CommandLine);
+        // The certifying sheet's text, not in its file, is kept for the operator.
+        QCOMPARE(outcome.keepCertificate, isRename && result.value<RenameResult>().kind == RenameResult::CertificateNotWritten);
+    }
 }
 
 void TestApply::backup_data()

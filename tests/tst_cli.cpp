@@ -152,7 +152,9 @@ void TestCli::renameWithYes()
     work.addScans(10, 1000);
     const Run r = cli(QStringList{"rename", "--yes"} + workedExample);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QStringLiteral("Опереция переименования успешно завершена.\n"));
+    // The design's sentence, then what was done, as the window says it.
+    QCOMPARE(r.out, QStringLiteral("Опереция переименования успешно завершена.\nПеренесено: 10 сканов в папку «%1».\n")
+                        .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath("АРХ_Д_12_3_45"))));
     QVERIFY(QFile::exists(QStringLiteral("АРХ_Д_12_3_45/АРХ_Д_12_3_45_0003а~0003б_3.JPG")));
     QVERIFY(QFile::exists(QStringLiteral("АРХ_Д_12_3_45/АРХ_Д_12_3_45_лз_1.JPG")));
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 0);
@@ -287,7 +289,8 @@ void TestCli::takenNamesNamed()
              qPrintable(prepared.err));
     const Run renamed = cli(QStringList{"rename", "--yes", "--force"} + fields);
     QVERIFY(renamed.exitCode != 0);
-    QVERIFY2(renamed.err.contains("Опереция не выполнена.\n" + taken + ": имя занято другим файлом.\n"),
+    QVERIFY2(renamed.err.contains("Опереция не выполнена.\nНе выполнено: 1 из 4 сканов. Причины — в строках ниже.\n")
+                 && renamed.err.contains("\n" + taken + ": имя занято другим файлом.\n"),
              qPrintable(renamed.err));
 }
 

@@ -5,6 +5,7 @@
 #include "statewait.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
+#include "apply/outcome.h"
 #include "apply/platform.h"
 #include "apply/undo.h"
 #include "apply/renameplan.h"
@@ -502,7 +503,8 @@ void TestFileJob::stoppedUndoOffered()
     TRY_VERIFY(!form->fileJob()->isRunning());
     TRY_COMPARE(offered.size(), 1);
     QCOMPARE(offered[0], QStringList({ContinueUndoCommand(), "Позже"}));
-    QVERIFY2(shown.last().message.startsWith(UndoStoppedText(2)), qPrintable(shown.last().message));
+    QVERIFY2(shown.last().message.startsWith("Отмена переименования остановлена (файлов возвращено или удалено: 2)."),
+             qPrintable(shown.last().message));
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 2);
     PlatformFaultTestHook = nullptr;
 

@@ -5,6 +5,7 @@
 #include "apply/backup.h"
 #include "apply/fileops.h"
 #include "apply/journal.h"
+#include "apply/outcome.h"
 #include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "apply/wholefile.h"
@@ -497,8 +498,8 @@ private slots:
                                          QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА")});
         const RenameResult result = RenamePlan(plan, stem, true, [] { return false; });
         QCOMPARE(result.kind, RenameResult::Failed);
-        QVERIFY2(RenameFailureMessage(result).startsWith(QStringLiteral("Имя дела «") + stem + QStringLiteral("»")),
-                 qPrintable(RenameFailureMessage(result)));
+        const QString said = RenameOutcome(result, RenameRun(), OutcomeReader::Window).text;
+        QVERIFY2(said.startsWith(QStringLiteral("Имя дела «") + stem + QStringLiteral("»")), qPrintable(said));
         QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), 2);
 
         // New's settings backup stays in the working folder too.

@@ -801,7 +801,8 @@ void TestForm1::rename()
                      qPrintable(shown[1].message));
         } else if (breakWith == "remove source") {
             // The design's sentence, then the move that failed, with the system's reason, in the list.
-            QCOMPARE(shown[1].message, RenameFailedLinesText(notice, 1, 3));
+            QCOMPARE(shown[1].message, notice + "\nНе выполнено: 1 из 3 сканов. Причины — в списке ниже (его можно выделить и "
+                                                "скопировать).");
             const QString line = QStringLiteral("%1 → ").arg(QDir::toNativeSeparators(ScanToRemove));
             QVERIFY2(shown[1].lines.startsWith(line), qPrintable(shown[1].lines));
             if (reasonKnown)
@@ -1489,7 +1490,7 @@ void TestForm1::takenTargetNamed()
     TRY_VERIFY(!form->fileJob()->isRunning());
     QVERIFY2(shown.first().message.contains("Проверка нашла предупреждения (2)"), qPrintable(shown.first().message));
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1].message, RenameFailedLinesText(RenameFailedMessage(), 2, 4));
+    QVERIFY2(shown[1].message.startsWith(RenameFailedMessage() + "\nНе выполнено: 2 из 4 сканов."), qPrintable(shown[1].message));
     const QStringList lines = shown[1].lines.split('\n');
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QDir::toNativeSeparators(TargetPath(stem, stem + "_0~1_3.JPG")) + ": имя занято другим файлом.");

@@ -3,6 +3,7 @@
 
 #include "apply/journal.h"
 #include "apply/manifest.h"
+#include "apply/outcome.h"
 #include "apply/platform.h"
 #include "apply/renameplan.h"
 #include "apply/resume.h"
@@ -36,6 +37,20 @@ JobFields fieldsOfTest()
     JobFields f = WorkedExampleFields();
     f.passlist = f.literalist = f.oborotlist = QStringList{QString()};
     return f;
+}
+
+// What the operator is told of a result: the outcome's text, then its lines.
+QString told(const Outcome& outcome)
+{
+    return (QStringList{outcome.text} + outcome.lines).join(QLatin1Char('\n'));
+}
+QString told(const RenameResult& result)
+{
+    return told(RenameOutcome(result, RenameRun(), OutcomeReader::Window));
+}
+QString told(const UndoResult& result)
+{
+    return told(UndoOutcome(result, OutcomeReader::Window));
 }
 
 QByteArray readAll(const QString& path)
@@ -437,7 +452,7 @@ void TestJournal::killedMove()
         }
     } else if (then == "undo") {
         if (QFileInfo::exists(JournalFileName()))
-            QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(UndoOutcomeMessage(UndoRename(JournalFileName()))));
+            QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(told(UndoRename(JournalFileName()))));
     } else {
         if (QFileInfo::exists(JournalFileName()))
             QCOMPARE(runCli({"undo", "--yes"}, &err), 0);
@@ -673,7 +688,7 @@ void TestJournal::undoTable()
         QCOMPARE(result.inTheWay.size(), 1);
         QVERIFY2(result.inTheWay.first().contains(problem), qPrintable(result.inTheWay.first()));
         QVERIFY(result.inTheWay.first().contains(QDir::toNativeSeparators(target)));
-        QVERIFY(UndoOutcomeMessage(result).contains(result.inTheWay.first()));
+        QVERIFY(told(result).contains(result.inTheWay.first()));
         QCOMPARE(result.undone, 0);
         QCOMPARE(snapshot(QStringLiteral(".")), beforeUndo);
         QVERIFY(QFileInfo::exists(JournalFileName()));
@@ -939,7 +954,7 @@ void TestJournal::linksAreNeverFollowed()
     const UndoResult undone = UndoRename(JournalFileName());
     QVERIFY(!undone.ok());
     QVERIFY(undone.refusal.contains(QStringLiteral("ссылка")));
-    QVERIFY(UndoOutcomeMessage(undone).contains(QStringLiteral("ссылка")));
+    QVERIFY(told(undone).contains(QStringLiteral("ссылка")));
     QCOMPARE(snapshot(outside.path()), outsideBefore);
     QCOMPARE(snapshot(QStringLiteral("FRONT")), frontBefore);
 }
@@ -982,7 +997,7 @@ void TestJournal::scansInTheUnitFolderRefused()
     QCOMPARE(result.kind, RenameResult::Failed);
     QVERIFY2(result.refusal.contains(QStringLiteral("это папка дела")) && result.refusal.contains(QStringLiteral("Отмените")),
              qPrintable(result.refusal));
-    QCOMPARE(RenameFailureMessage(result), result.refusal);
+    QCOMPARE(told(result), result.refusal);
     QVERIFY(result.lineOk.isEmpty());
     QCOMPARE(snapshot(Stem), unitBefore);
     QCOMPARE(readAll(JournalFileName()), firstJournal);
@@ -1051,7 +1066,7 @@ void TestJournal::copyNeverReplacesAnEarlierRun()
         QCOMPARE(readAll(Stem + QLatin1Char('/') + it.key()), it.value());
 
     const UndoResult undo = UndoRename(JournalFileName());
-    QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+    QVERIFY2(undo.ok(), qPrintable(told(undo)));
     QCOMPARE(undo.undone, int(free.count(true)));
     QCOMPARE(snapshot(Stem), unitDay1);
     QCOMPARE(scansOfFront(), front);
@@ -1093,7 +1108,7 @@ void TestJournal::finishLeavesReplacedSources()
     QCOMPARE(result.kind, RenameResult::Failed);
     QCOMPARE(result.lineOk, (QVector<bool>{true, true, false, false, false}));
     QCOMPARE(result.shownProblems.size(), 3);
-    const QString message = RenameFailureMessage(result);
+    const QString message = told(result);
     for (int i = 2; i < 5; ++i) {
         QVERIFY2(message.contains(plan.entries.at(i).source), qPrintable(message));
         QVERIFY(!QFileInfo::exists(TargetPath(Stem, plan.entries.at(i).newName)));
@@ -1109,7 +1124,7 @@ void TestJournal::finishLeavesReplacedSources()
 
     // Undo brings back what was moved and leaves the rescans.
     const UndoResult undo = UndoRename(JournalFileName());
-    QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+    QVERIFY2(undo.ok(), qPrintable(told(undo)));
     QCOMPARE(undo.undone, 2);
     QVERIFY(!QDir(Stem).exists());
     for (auto it = front.cbegin(); it != front.cend(); ++it)
@@ -1167,7 +1182,7 @@ void TestJournal::undoKeepsWhatIsNotTheRuns()
     for (auto it = front.cbegin(); it != front.cend(); ++it)
         QCOMPARE(readAll(it.key()), it.value());
     if (edited.isEmpty()) {
-        QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+        QVERIFY2(undo.ok(), qPrintable(told(undo)));
         QVERIFY(!QDir(Stem).exists());
         QVERIFY(!QFileInfo::exists(JournalFileName()));
         return;
@@ -1259,7 +1274,7 @@ void TestJournal::failuresAreSaid()
     if (fault == "end") {
         QCOMPARE(result.kind, RenameResult::JournalError);
         QVERIFY(result.journalError.contains(JournalFileName()) && result.journalError.contains(qt_error_string(EIO)));
-        QCOMPARE(RenameFailureMessage(result), result.journalError);
+        QCOMPARE(told(result), result.journalError);
         QCOMPARE(journal.end, Journal::End::None);
     }
     // Finished right once the fault is gone.
@@ -1361,7 +1376,7 @@ void TestJournal::stopBetweenFiles()
     QVERIFY(stopped.stopped && !stopped.ok());
     QCOMPARE(stopped.undone, 2);
     QVERIFY(QFileInfo::exists(JournalFileName()));
-    QVERIFY(UndoOutcomeMessage(stopped).contains(QStringLiteral("остановлена")));
+    QVERIFY(told(stopped).contains(QStringLiteral("остановлена")));
     QVERIFY(UndoRename(JournalFileName()).ok());
     checkEveryScanOnce(plan, before, false, copy);
 }
@@ -1461,13 +1476,13 @@ void TestJournal::injectedFaults()
         // A later run without faults ends right.
         if (undo) {
             if (QFileInfo::exists(JournalFileName()))
-                QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(UndoOutcomeMessage(UndoRename(JournalFileName()))));
+                QVERIFY2(UndoRename(JournalFileName()).ok(), qPrintable(told(UndoRename(JournalFileName()))));
             checkEveryScanOnce(plan, before, false, copy);
         } else {
             Journal journal;
             if (FindUnfinishedJournal(&journal)) {
                 const RenameResult finished = FinishRename(JournalFileName());
-                QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(RenameFailureMessage(finished)));
+                QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(told(finished)));
             } else if (!succeeded) {
                 // No journal was written (or it was whole and done): nothing was touched, or all is done.
                 if (!QFileInfo::exists(JournalFileName()))
@@ -1545,7 +1560,7 @@ void TestJournal::failedFlushes()
         const UndoResult undo = UndoRename(JournalFileName());
         PlatformFaultTestHook = nullptr;
         QVERIFY(!undo.ok());
-        QVERIFY2(UndoOutcomeMessage(undo).contains(qt_error_string(EIO)), qPrintable(UndoOutcomeMessage(undo)));
+        QVERIFY2(told(undo).contains(qt_error_string(EIO)), qPrintable(told(undo)));
         QVERIFY(QFileInfo::exists(JournalFileName()));
         QVERIFY(UndoRename(JournalFileName()).ok());
         checkEveryScanOnce(plan, before, false, false);
@@ -1554,7 +1569,7 @@ void TestJournal::failedFlushes()
     const RenameResult result = RenamePlan(plan, Stem, true, [copy] { return copy; });
     PlatformFaultTestHook = nullptr;
     QVERIFY2(FlushFault::seen > occurrence, "the flush was made");
-    const QString message = RenameFailureMessage(result);
+    const QString message = told(result);
     QVERIFY2(message.contains(qt_error_string(EIO)) || result.certificateError.contains(qt_error_string(EIO)),
              qPrintable(message + result.certificateError));
     if (outcome == "untouched") {
@@ -1569,7 +1584,7 @@ void TestJournal::failedFlushes()
     Journal journal;
     QVERIFY(FindUnfinishedJournal(&journal));
     const RenameResult finished = FinishRename(JournalFileName());
-    QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(RenameFailureMessage(finished)));
+    QVERIFY2(finished.kind == RenameResult::Succeeded, qPrintable(told(finished)));
     checkEveryScanOnce(plan, before, true, copy);
 }
 
@@ -1602,12 +1617,12 @@ void TestJournal::cutCopyIsNamed()
         if (job == "finish") {
             const RenameResult result = FinishRename(JournalFileName());
             QCOMPARE(result.kind, RenameResult::Failed);
-            said = RenameFailureMessage(result);
+            said = told(result);
         } else if (job == "undo") {
             const UndoResult result = UndoRename(JournalFileName());
             QVERIFY(!result.ok());
             QCOMPARE(result.undone, 0);
-            said = UndoOutcomeMessage(result);
+            said = told(result);
         } else {
             QCOMPARE(runCli({job.mid(4), "--yes"}, &said), 1);
         }
@@ -1699,7 +1714,7 @@ void TestJournal::scansOutsideTheWorkingFolder()
         unitHolds(4);
         QCOMPARE(int(QDir(scans).entryList(QDir::Files).size()), copy ? 4 : 0);
         const UndoResult undo = UndoRename(JournalFileName());
-        QVERIFY2(undo.ok(), qPrintable(UndoOutcomeMessage(undo)));
+        QVERIFY2(undo.ok(), qPrintable(told(undo)));
     }
     QCOMPARE(snapshot(scans), before);
     QVERIFY(!QDir(Stem).exists());
@@ -1752,11 +1767,11 @@ void TestJournal::listingErrorRefuses()
     } else if (user == "finish") {
         const RenameResult result = FinishRename(JournalFileName());
         QCOMPARE(result.kind, RenameResult::Failed);
-        said = RenameFailureMessage(result);
+        said = told(result);
     } else if (user == "undo") {
         const UndoResult result = UndoRename(JournalFileName());
         QVERIFY(!result.ok());
-        said = UndoOutcomeMessage(result);
+        said = told(result);
     } else {
         const VerifyResult result = VerifyFolder(Stem);
         QVERIFY(!result.ok());
@@ -1800,12 +1815,12 @@ void TestJournal::undoLeavesNothingUnsaid()
     PlatformFaultTestHook = nullptr;
     QCOMPARE(result.undone, 2);
     if (leftover == "journal part") {
-        QVERIFY2(result.ok(), qPrintable(UndoOutcomeMessage(result)));
+        QVERIFY2(result.ok(), qPrintable(told(result)));
         QVERIFY(!QFileInfo::exists(part));
         QVERIFY(!QFileInfo::exists(JournalFileName()));
     } else {
         QVERIFY(!result.ok());
-        const QString said = UndoOutcomeMessage(result);
+        const QString said = told(result);
         QVERIFY2(said.contains(QDir::toNativeSeparators(Stem)) && said.contains(qt_error_string(EBUSY)), qPrintable(said));
         QVERIFY(QFileInfo::exists(JournalFileName()));
         QVERIFY(UndoRename(JournalFileName()).ok()); // and once it can go, it goes
