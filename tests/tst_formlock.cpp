@@ -6,6 +6,7 @@
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/planreview.h"
 #include "lockholder.h"
 #include "plan/prepare.h"
 #include "planfixture.h"
@@ -81,6 +82,7 @@ void TestFormLock::renameRefusedWhileAnotherJobRuns()
     form->findChild<QLineEdit*>("delo")->setText("45");
     form->creatorClick();
     QCOMPARE(form->plan().entries.size(), 3);
+    QTRY_VERIFY(!form->planReview()->checking()); // Rename asks once the scans are checked
 
     LockHolder holder(folder.path());
     QVERIFY(holder.holds());

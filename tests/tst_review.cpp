@@ -26,7 +26,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QToolTip>
 #include <QtTest>
 
@@ -174,10 +173,8 @@ void TestReview::flaggedLineAndSummary()
 
     // The hint over the flagged line is its reason; over another line, the view's own hint.
     auto hintAt = [this](int line) {
-        const QTextBlock block = table()->document()->findBlockByNumber(line);
-        const QRect area = table()->cursorRect(QTextCursor(block)); // in the viewport
-        const QPoint inView = table()->viewport()->mapTo(table(), QPoint(40, area.center().y()));
-        QHelpEvent event(QEvent::ToolTip, inView, table()->mapToGlobal(inView));
+        const QPoint inView(40, table()->lineRect(line).center().y()); // in the viewport
+        QHelpEvent event(QEvent::ToolTip, inView, table()->viewport()->mapToGlobal(inView));
         QApplication::sendEvent(table()->viewport(), &event);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
@@ -213,7 +210,7 @@ void TestReview::questionBeforeRename()
     prepareUnit(true);
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     // One question: what will happen, then the warnings.
     QCOMPARE(shown.size(), moved ? 2 : 1);
     const QString first = shown.first();
@@ -278,8 +275,7 @@ void TestReview::previewPanel()
     QCOMPARE(panel->geometry().right(), 834);
     QCOMPARE(panel->geometry().top(), table()->geometry().top());
 
-    QTextCursor cursor(table()->document()->findBlockByNumber(1));
-    table()->setTextCursor(cursor);
+    table()->setCaretLine(1);
     QTRY_VERIFY(!spy.isEmpty());
     QVERIFY(spy.last().at(0).toString().endsWith("IMG_2.JPG"));
     const QImage shownPicture = panel->picture();
@@ -372,9 +368,11 @@ void TestReview::editDropsRunningCheck()
     QVERIFY(table()->lineMarks().isEmpty());
     QVERIFY(summary()->text().contains("сканы не проверены"));
 
+    // Rename reads the scans again and asks once they are read; the window is not held meanwhile.
     answer = ResultNo;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QCOMPARE(shown.size(), 1);
+    QVERIFY(form->planReview()->checking());
+    QTRY_COMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains("точная копия"), qPrintable(shown.first()));
     QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
     QVERIFY(!summary()->text().contains("сканы не проверены"));
@@ -425,7 +423,7 @@ void TestReview::renameSeesChangedScans()
     scanOpens = 0;
     ScanOpenTestHook = &NoteScanOpen;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QTRY_VERIFY(!form->fileJob()->isRunning());
+    QTRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QTRY_VERIFY(!form->planReview()->checking());
 
     const int renamed = int(QDir("АРХ_Д_12_3_45").entryList({"*.JPG"}, QDir::Files).size());
