@@ -4,8 +4,8 @@
 // The unit is written to a scratch working folder (small JPEGs, each its own bytes; each sheet
 // scanned on both sides), prepared once
 // and its scans checked. Then each edit is timed twice: from the key to the plan view repainted
-// (the events the key posts handled, the view painted), and from the key to the warnings back
-// (the checks of the new order shown: the operator can act). Prints one line per edit:
+// (the end of the view's first paint after it), and from the key to the warnings back (every
+// event the key set going handled, the checks of the new order shown: the operator can act). Prints one line per edit:
 // "<key to repaint ms> <key to warnings ms>", and the medians last.
 
 #include "foliantmain/form1.h"
@@ -38,7 +38,7 @@ bool WriteScans(const QString& folder, int count)
     for (int i = 1; i <= count; ++i) {
         QImage image(24, 32, QImage::Format_RGB32);
         image.fill(QColor(240, 236, 220));
-        image.setPixel(i % 24, (i / 24) % 32, qRgb(i % 256, (i / 256) % 256, 40)); // bytes of its own
+        image.setText(QStringLiteral("scan"), QString::number(i)); // bytes of its own (a comment)
         QFile file(QStringLiteral("%1/IMG_%2.JPG").arg(folder).arg(i));
         if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG"))
             return false;
@@ -53,6 +53,28 @@ void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(target, &release);
 }
+
+// Notes when the plan view's lines have been painted: the end of the first paint after `start`.
+class PaintClock : public QObject {
+public:
+    QElapsedTimer* timer = nullptr;
+    double paintedMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside || !timer || paintedMs >= 0)
+            return false;
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event); // painted by the view itself
+        m_inside = false;
+        paintedMs = double(timer->nsecsElapsed()) / 1e6;
+        return true;
+    }
+
+private:
+    bool m_inside = false;
+};
 
 double Median(std::vector<double> values)
 {
@@ -112,19 +134,26 @@ int main(int argc, char** argv)
         Key(table, Qt::Key_Down, Qt::NoModifier);
     QApplication::processEvents();
 
+    PaintClock clock;
+    table->viewport()->installEventFilter(&clock);
     std::vector<double> repaint, warnings;
     for (int i = 0; i < edits; ++i) {
         QElapsedTimer timer;
         timer.start();
+        clock.timer = &timer;
+        clock.paintedMs = -1;
         // Up and down in turn: the order stays near the natural one.
         Key(table, i % 2 ? Qt::Key_Down : Qt::Key_Up, Qt::AltModifier);
+        while (clock.paintedMs < 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double painted = clock.paintedMs;
+        // The plan numbered anew and its checks shown: what the key set going has all been handled.
         QApplication::processEvents();
-        table->viewport()->repaint();
-        const double painted = double(timer.nsecsElapsed()) / 1e6;
         while (window.planReview()->checking())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QApplication::processEvents();
         const double back = double(timer.nsecsElapsed()) / 1e6;
+        clock.timer = nullptr;
         repaint.push_back(painted);
         warnings.push_back(back);
         std::printf("%.3f %.3f\n", painted, back);

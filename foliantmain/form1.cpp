@@ -68,7 +68,8 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->selectFront, &QPushButton::clicked, this, &TForm1::selectFrontClick);
     connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
-    connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged);
+    // Numbered anew once the edited lines are painted where they go.
+    connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged, Qt::QueuedConnection);
     setUpKeyboardAndDrops();
     m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, ui->findings,
                               ui->findingsList, &m_plan, [this] { return jobFields(); });

@@ -211,13 +211,25 @@ bool PlanModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int cou
         return false;
     if (!beginMoveRows(QModelIndex(), sourceRow, sourceRow + count - 1, QModelIndex(), destinationChild))
         return false;
+    // The scans move; the names, sheets and sides stay with the places: numbered anew, a place
+    // keeps its name as long as the numbering keeps its length.
     QVector<PlanEntry>& entries = m_plan.entries;
-    const auto first = entries.begin() + sourceRow;
-    const auto last = first + count;
+    const int from = qMin(sourceRow, destinationChild);
+    const int to = qMax(sourceRow + count, destinationChild);
+    QVector<PlanEntry> scans(entries.cbegin() + from, entries.cbegin() + to);
+    const auto first = scans.begin() + (sourceRow - from);
     if (destinationChild < sourceRow)
-        std::rotate(entries.begin() + destinationChild, first, last);
+        std::rotate(scans.begin(), first, first + count);
     else
-        std::rotate(first, last, entries.begin() + destinationChild);
+        std::rotate(first, first + count, scans.end());
+    for (int i = from; i < to; ++i) {
+        PlanEntry& place = entries[i];
+        PlanEntry scan = std::move(scans[i - from]);
+        scan.newName = place.newName;
+        scan.sheet = place.sheet;
+        scan.side = place.side;
+        place = std::move(scan);
+    }
     m_rowOfName.clear();
     endMoveRows();
     return true;

@@ -56,8 +56,8 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
-    // Moves numbered lines among the numbered lines, whole (their new names follow them until
-    // the plan is numbered again): the view's selection stays on them.
+    // Moves the scans of numbered lines among the numbered lines; each place keeps its new name
+    // (what numbering the moved order anew gives them). The view's selection stays on them.
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
                   int destinationChild) override;
 

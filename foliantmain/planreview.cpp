@@ -86,6 +86,8 @@ void PlanReview::fieldsChanged(const JobFields& fields)
 
 void PlanReview::setNote(const QString& note)
 {
+    if (note == m_note)
+        return;
     m_note = note;
     refresh();
 }
@@ -244,10 +246,15 @@ Findings PlanReview::findings() const
 void PlanReview::refresh()
 {
     m_shown = findings();
+    // Each flagged line's reasons, one a line (ReasonsOf, in one pass over the findings).
     QHash<int, QString> marks;
     for (const Finding& finding : m_shown) {
-        if (finding.entry >= 0)
-            marks[finding.entry] = ReasonsOf(m_shown, finding.entry);
+        if (finding.entry < 0)
+            continue;
+        QString& reasons = marks[finding.entry];
+        if (!reasons.isEmpty())
+            reasons += QLatin1Char('\n');
+        reasons += finding.message;
     }
     m_table->setLineMarks(marks);
     m_stale = stale();
@@ -294,6 +301,7 @@ void PlanReview::fillFindingsList()
     if (now == lines && havePlan())
         return;
     m_list->clear();
+    m_listLaidOut = -1;
     if (!havePlan())
         return;
     for (int i = 0; i < m_shown.size() && i < lines.size(); ++i) {
@@ -380,7 +388,12 @@ void PlanReview::place(const QRect& tableArea)
         // Under the plan, as many lines as there are warnings up to a few; the plan keeps the rest.
         // The list's width first: the wrapped lines' heights depend on it.
         m_list->setGeometry(tableArea.left(), m_list->y(), tableArea.width(), qMax(m_list->height(), 20));
-        m_list->doItemsLayout();
+        if (m_listLaidOut != tableArea.width()) {
+            // Laid out again only when its lines or its width changed: thousands of wrapped
+            // lines take their time.
+            m_list->doItemsLayout();
+            m_listLaidOut = tableArea.width();
+        }
         int rowsHeight = 0;
         for (int row = 0; row < qMin(kFindingsRows, m_list->count()); ++row)
             rowsHeight += qMax(m_list->visualItemRect(m_list->item(row)).height(), m_list->fontMetrics().height());

@@ -105,6 +105,7 @@ private:
     ScanPreview* m_panel;
     QCheckBox* m_listSwitch = nullptr;
     QListWidget* m_list = nullptr;
+    int m_listLaidOut = -1; // the width the findings list was laid out for, -1 for none
     const Plan* m_plan;
     std::function<JobFields()> m_fields;
     Findings m_scanFindings;

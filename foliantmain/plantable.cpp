@@ -393,8 +393,12 @@ void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected, 
     // their lines again once the plan is shown.
     if (!block || !m_model->moveRows(QModelIndex(), rows.first(), int(rows.size()), QModelIndex(), move))
         m_reselect = keepSelected;
-    if (block)
+    if (block) {
+        // The lines stand where they go at once, under the operator's key; the plan is numbered
+        // anew after that (its owner, on orderChanged()).
         scrollTo(currentIndex());
+        viewport()->repaint();
+    }
     emit orderChanged();
 }
 

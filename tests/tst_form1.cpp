@@ -1322,11 +1322,13 @@ void TestForm1::orderEditedInPlanView()
     table()->setFocus();
     table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(names(), (QStringList{"IMG_1.JPG 0_1.JPG", "IMG_3.JPG 0~1_3.JPG", "IMG_2.JPG 1~2_3.JPG",
                                    "IMG_4.JPG 2~лз_3.JPG"}));
     QCOMPARE(table()->caretLine(), 2); // the moved line stays the current one
     table()->setCaretLine(0);
     QTest::keyClick(table(), Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
     QVERIFY(table()->lineText(3).startsWith("FRONT" + QString(QDir::separator()) + "IMG_1.JPG "));
     QVERIFY(!table()->lineText(3).contains(PlanSeparator()));
@@ -1446,26 +1448,33 @@ void TestForm1::orderEditUndoneInPlan()
     table()->setFocus();
     table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(sources(), edited);
 
     shown.clear();
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier); // nothing further back
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(sources(), edited);
     QAction* naturalOrder = table()->orderActions().at(5);
     QCOMPARE(naturalOrder->text(), QString("Исходный порядок"));
     naturalOrder->trigger();
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(sources(), edited);
     QCOMPARE(form->plan().entries.at(1).newName, QString("АРХ_Д_12_3_46_0~1_3.JPG"));
     // «Поставить перед…» takes the sheet as the page shows it: the last scan before sheet 1.
     table()->setCaretLine(3);
     QVERIFY(!table()->putSelectedBeforeSheet("3а"));
     QVERIFY(table()->putSelectedBeforeSheet("1"));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), QString("IMG_1 IMG_4 IMG_3 IMG_2"));
 
     // No question, no file touched: the first unit and its journal are as they were.
@@ -1520,10 +1529,13 @@ void TestForm1::delWalksDownInsReturns()
     table()->setFocus();
     table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(current(), QString("IMG_3.JPG"));
     QTest::keyClick(table(), Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(current(), QString("IMG_4.JPG"));
     QTest::keyClick(table(), Qt::Key_Delete); // the last line: the one before it is next
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(current(), QString("IMG_1.JPG"));
     QCOMPARE(form->plan().entries.size(), 1);
 
@@ -1531,6 +1543,7 @@ void TestForm1::delWalksDownInsReturns()
     table()->setCaretLine(1);
     QVERIFY(table()->lineText(1).startsWith(QDir::toNativeSeparators("FRONT/IMG_2.JPG")));
     QTest::keyClick(table(), Qt::Key_Insert);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(form->plan().entries.size(), 2);
     QCOMPARE(form->plan().leftOut.size(), 2);
     const auto italic = [this](int row) {
