@@ -299,7 +299,7 @@ ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function
     QStringList sources;
     QVector<qint64> listed;
     sources.reserve(plan.entries.size() + plan.leftOut.size());
-    listed.reserve(sources.capacity());
+    listed.reserve(plan.entries.size() + plan.leftOut.size());
     for (const PlanEntry& entry : plan.entries) {
         sources.append(entry.source);
         listed.append(entry.size);
