@@ -1328,7 +1328,7 @@ void TestForm1::orderEditedInPlanView()
     QCOMPARE(table()->caretLine(), 2); // the moved line stays the current one
     table()->setCaretLine(0);
     QTest::keyClick(table(), Qt::Key_Delete);
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
     QVERIFY(table()->lineText(3).startsWith("FRONT" + QString(QDir::separator()) + "IMG_1.JPG "));
     QVERIFY(!table()->lineText(3).contains(PlanSeparator()));
@@ -1453,13 +1453,13 @@ void TestForm1::orderEditUndoneInPlan()
 
     shown.clear();
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier); // nothing further back
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), edited);
     QAction* naturalOrder = table()->orderActions().at(5);
     QCOMPARE(naturalOrder->text(), QString("Исходный порядок"));
@@ -1467,7 +1467,7 @@ void TestForm1::orderEditUndoneInPlan()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), edited);
     QCOMPARE(form->plan().entries.at(1).newName, QString("АРХ_Д_12_3_46_0~1_3.JPG"));
     // «Поставить перед…» takes the sheet as the page shows it: the last scan before sheet 1.
@@ -1532,10 +1532,10 @@ void TestForm1::delWalksDownInsReturns()
     QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(current(), QString("IMG_3.JPG"));
     QTest::keyClick(table(), Qt::Key_Delete);
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(current(), QString("IMG_4.JPG"));
     QTest::keyClick(table(), Qt::Key_Delete); // the last line: the one before it is next
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(current(), QString("IMG_1.JPG"));
     QCOMPARE(form->plan().entries.size(), 1);
 
@@ -1543,7 +1543,7 @@ void TestForm1::delWalksDownInsReturns()
     table()->setCaretLine(1);
     QVERIFY(table()->lineText(1).startsWith(QDir::toNativeSeparators("FRONT/IMG_2.JPG")));
     QTest::keyClick(table(), Qt::Key_Insert);
-    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(form->plan().entries.size(), 2);
     QCOMPARE(form->plan().leftOut.size(), 2);
     const auto italic = [this](int row) {

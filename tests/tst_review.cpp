@@ -63,6 +63,8 @@ private slots:
     void previewPanel();
     void findingsList();
     void editDropsRunningCheck();
+    void orderEditJudgedFromReadings_data();
+    void orderEditJudgedFromReadings();
     void renameSeesChangedScans_data();
     void renameSeesChangedScans();
 
@@ -376,6 +378,55 @@ void TestReview::editDropsRunningCheck()
     QVERIFY2(shown.first().contains("точная копия"), qPrintable(shown.first()));
     QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
     QVERIFY(!summary()->text().contains("сканы не проверены"));
+}
+
+void TestReview::orderEditJudgedFromReadings_data()
+{
+    QTest::addColumn<bool>("whileChecking");
+    QTest::newRow("after the check") << false;
+    QTest::newRow("while the check runs") << true;
+}
+
+// An order edit numbers the same scans anew: the checks follow the new order (the copy is now the
+// other scan of the two) from what was read, and no scan is read again for it. A check still
+// reading the scans is not started afresh: it goes on and judges the edited plan.
+void TestReview::orderEditJudgedFromReadings()
+{
+    QFETCH(bool, whileChecking);
+    folder->addScans(4, 3000);
+    QVERIFY(QFile::remove("FRONT/IMG_3.JPG"));
+    QVERIFY(QFile::copy("FRONT/IMG_2.JPG", "FRONT/IMG_3.JPG"));
+    control<QLineEdit>("fond")->setText("12");
+    control<QLineEdit>("Opic")->setText("3");
+    control<QLineEdit>("delo")->setText("45");
+    scanOpens = 0;
+    holdFirstOpen = whileChecking;
+    ScanOpenTestHook = &NoteScanOpen;
+    form->creatorClick();
+    if (whileChecking) {
+        QVERIFY(checkEntered.tryAcquire(1, 60000)); // the check holds the first scan
+    } else {
+        QTRY_VERIFY(!form->planReview()->checking());
+        QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
+    }
+    const int opened = scanOpens.load();
+
+    table()->setFocus();
+    table()->setCaretLine(2);
+    QTest::keyClick(table(), Qt::Key_Up, Qt::AltModifier); // IMG_3 before IMG_2
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(QFileInfo(form->plan().entries.at(1).source).fileName(), QString("IMG_3.JPG"));
+    QCOMPARE(form->planReview()->checking(), whileChecking);
+    if (!whileChecking)
+        QCOMPARE(scanOpens.load(), opened);
+    checkGate.release();
+    QTRY_VERIFY(!form->planReview()->checking());
+    QTRY_COMPARE(form->planReview()->checksRunning(), 0);
+    const QString copy = QStringLiteral("%1: точная копия файла %2")
+                             .arg(QStringLiteral("«%1»").arg(QDir::toNativeSeparators("FRONT/IMG_2.JPG")),
+                                  QStringLiteral("«%1»").arg(QDir::toNativeSeparators("FRONT/IMG_3.JPG")));
+    QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
+    QVERIFY2(table()->lineMarks().value(2).startsWith(copy), qPrintable(table()->lineMarks().value(2)));
 }
 
 void TestReview::renameSeesChangedScans_data()
