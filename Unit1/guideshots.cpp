@@ -11,6 +11,7 @@
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/planreview.h"
+#include "foliantmain/plantable.h"
 #include "plan/findings.h"
 
 #include <QApplication>
@@ -231,12 +232,12 @@ bool TakePicture(const Example& example, const QString& outputFolder)
         while (window.planReview()->checking() && waited.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
-        auto* table = Control<QPlainTextEdit>(window, "Table");
+        auto* table = Control<PlanTable>(window, "Table");
         table->verticalScrollBar()->setValue(0);
         table->horizontalScrollBar()->setValue(0);
         QApplication::processEvents();
 
-        if (!notice.isEmpty() || table->toPlainText().isEmpty()) {
+        if (!notice.isEmpty() || table->lineCount() == 0) {
             PrintError(QStringLiteral("%1: Подготовить не дала плана: %2")
                            .arg(QString::fromLatin1(example.fileName), notice));
         } else {

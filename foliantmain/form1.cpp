@@ -69,7 +69,8 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->selectFront, &QPushButton::clicked, this, &TForm1::selectFrontClick);
     connect(ui->showhlp, &QCheckBox::toggled, this, &TForm1::showhlpChange);
     connect(ui->Table, &PlanTable::doubleClicked, this, &TForm1::TableDblClick);
-    connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged);
+    // Numbered anew once the edited lines are painted where they go.
+    connect(ui->Table, &PlanTable::orderChanged, this, &TForm1::planOrderChanged, Qt::QueuedConnection);
     setUpKeyboardAndDrops();
     m_review = new PlanReview(this, ui->Table, ui->summary, ui->preview, ui->previewPanel, ui->findings,
                               ui->findingsList, &m_plan, [this] { return jobFields(); });
@@ -432,7 +433,7 @@ bool TForm1::prepareAnew()
     if (!settleUnfinishedJournal())
         return false;
     const JobFields fields = jobFields();
-    const PrepareResult result = Prepare(fields);
+    const PrepareResult result = Prepare(fields, &m_listing);
     // Files of this unit already in its output folder: the new plan would number into them.
     // A folder that cannot be listed may hold them just as well: its problem is asked about alike.
     QString problem;
@@ -448,7 +449,7 @@ bool TForm1::prepareAnew()
     return result.kind == PrepareResult::Done && !m_plan.isEmpty();
 }
 
-void TForm1::showPrepared(const PrepareResult& result)
+void TForm1::showPrepared(const PrepareResult& result, bool orderEdit)
 {
     m_review->setNote(QString());
     ui->Table->showPlan(result.plan);
@@ -457,7 +458,10 @@ void TForm1::showPrepared(const PrepareResult& result)
     const PlanOrder shown = ui->Table->order();
     m_plan.fields.order = shown.numbered;
     m_plan.fields.leftout = shown.leftOut;
-    m_review->planPrepared();
+    if (orderEdit && result.kind == PrepareResult::Done)
+        m_review->orderEdited();
+    else
+        m_review->planPrepared();
     if (result.kind == PrepareResult::Notice)
         ShowNotice(DialogCaption(), result.message, DialogKind::Information, DialogButtons::Ok);
     else if (result.kind == PrepareResult::Error)
@@ -469,7 +473,14 @@ void TForm1::planOrderChanged()
     // As Prepare: an interrupted Rename is finished or undone first, never numbered anew.
     if (!settleUnfinishedJournal())
         return;
-    showPrepared(Prepare(jobFields()));
+    // The same scans numbered anew from the listing Prepare made: the folder is not listed again
+    // while the fields still name the folder and the mask it listed.
+    const JobFields fields = jobFields();
+    if (m_listing.natural.isEmpty() || m_listing.front != fields.front || m_listing.ext != fields.ext) {
+        showPrepared(Prepare(fields, &m_listing));
+        return;
+    }
+    showPrepared(PrepareFromListing(fields, m_listing), true);
 }
 
 void TForm1::renamerClick()
@@ -483,25 +494,33 @@ void TForm1::renamerClick()
             ShowNotice(DialogCaption(), NotPreparedMessage(), DialogKind::Information, DialogButtons::Ok);
         return;
     }
-    // A scan never gets a name from a plan that no longer matches the folder: when scans were
-    // added, removed or written since Prepare, nothing is renamed and the plan is made again.
-    // Otherwise what Prepare checked still holds and the scans are not read again.
-    const auto scansChanged = [this] {
-        if (!m_review->sourcesChanged())
-            return false;
-        ShowNotice(DialogCaption(), ScansChangedText(m_review->planFolder()), DialogKind::Information,
-                   DialogButtons::Ok);
-        creatorClick();
-        return true;
-    };
-    if (scansChanged())
+    if (replanIfScansChanged())
         return;
-    // Nor from fields other than those of the moment: a field changed since Prepare has the plan
-    // made again, shown, and asked about.
+    // Nor is it carried out from fields other than those of the moment: a field changed since
+    // Prepare has the plan made again, shown, and asked about.
     const bool replanned = m_review->stale();
     if (replanned && !prepareAnew())
         return;
+    // The question waits for the scans' own warnings; the window stays the operator's meanwhile.
+    m_review->whenChecked([this, replanned] { askAndRename(replanned); });
+}
 
+bool TForm1::replanIfScansChanged()
+{
+    // A scan never gets a name from a plan that no longer matches the folder: when scans were
+    // added, removed or written since Prepare, nothing is renamed and the plan is made again.
+    // Otherwise what Prepare checked still holds and the scans are not read again.
+    if (!m_review->sourcesChanged())
+        return false;
+    ShowNotice(DialogCaption(), ScansChangedText(m_review->planFolder()), DialogKind::Information, DialogButtons::Ok);
+    creatorClick();
+    return true;
+}
+
+void TForm1::askAndRename(bool replanned)
+{
+    if (m_fileJob->isRunning() || m_plan.isEmpty())
+        return;
     // Everything Rename does comes from the plan; copying and the manifest are its own options.
     const JobFields fields = jobFields();
     const bool copy = fields.withcopy;
@@ -523,7 +542,7 @@ void TForm1::renamerClick()
         != ResultYes)
         return;
     // The question may have stood open for a while.
-    if (scansChanged())
+    if (replanIfScansChanged())
         return;
 
     // The files are processed off the window's thread; the outcome is told when they are done.

@@ -5,6 +5,7 @@
 #include "Unit1/form2.h"
 #include "apply/fileopener.h"
 #include "plan/plan.h"
+#include "plan/prepare.h"
 #include "settings/settingsstore.h"
 #include "sheets/jobfields.h"
 
@@ -136,7 +137,13 @@ private:
     void showPlanMenu(const QPoint& position);
     // The operator changed the order of the scans in the plan view: plan anew at once.
     void planOrderChanged();
-    void showPrepared(const PrepareResult& result);
+    // `orderEdit`: the plan shown numbered anew after an order edit, its scans not read again.
+    void showPrepared(const PrepareResult& result, bool orderEdit = false);
+    // Rename once the scans are checked: the question, then the job.
+    void askAndRename(bool replanned);
+    // The folder no longer lists the plan's scans as Prepare did: says so, prepares anew, true.
+    bool replanIfScansChanged();
+    SourceListing m_listing; // of the plan shown, for its order edits
     // Prepare as the button does; true when a plan is shown afterwards.
     bool prepareAnew();
     // Emits jobFieldsChanged() for every change of a control that jobFields() reads.

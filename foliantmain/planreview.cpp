@@ -18,9 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <QPalette>
@@ -61,9 +59,9 @@ PlanReview::PlanReview(QWidget* window, PlanTable* table, QLabel* summary, QChec
     m_list->installEventFilter(this);
     connect(m_listSwitch, &QCheckBox::toggled, this, [this] { place(m_area); });
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    connect(m_table, &QPlainTextEdit::cursorPositionChanged, this, &PlanReview::showSelected);
+    connect(m_table, &PlanTable::currentLineChanged, this, &PlanReview::showSelected);
     // The plan leaves the view after Rename or New: the marks, the summary and the panel go too.
-    connect(m_table, &QPlainTextEdit::textChanged, this, [this] {
+    connect(m_table, &PlanTable::linesChanged, this, [this] {
         if (!havePlan() && m_checking) {
             dropCheck(); // the check of a plan that is gone
             m_unchecked = false;
@@ -88,6 +86,8 @@ void PlanReview::fieldsChanged(const JobFields& fields)
 
 void PlanReview::setNote(const QString& note)
 {
+    if (note == m_note)
+        return;
     m_note = note;
     refresh();
 }
@@ -119,10 +119,10 @@ PlanReview::~PlanReview()
 {
     if (m_cancel)
         *m_cancel = true;
-    for (QThread* check : std::as_const(m_checks)) {
+    // A check reads the scans of its own copy of the plan; it stops at the next scan.
+    for (QFutureWatcher<ScanReadings>* check : std::as_const(m_checks)) {
         disconnect(check, nullptr, this, nullptr);
-        check->wait();
-        delete check;
+        check->waitForFinished();
     }
 }
 
@@ -132,6 +132,7 @@ void PlanReview::planPrepared()
         dropCheck();
     ++m_generation;
     m_scanFindings.clear();
+    m_readings = ScanReadings();
     m_targetFindings = CheckTargets(*m_plan);
     m_unchecked = false;
     const JobFields fields = m_fields();
@@ -146,6 +147,34 @@ void PlanReview::planPrepared()
     startCheck();
 }
 
+void PlanReview::orderEdited()
+{
+    if (!havePlan() || m_unchecked || (!m_checking && !ReadingsCover(m_readings, *m_plan, m_checkExt))) {
+        planPrepared(); // nothing to judge from: the scans are read
+        return;
+    }
+    m_targetFindings = CheckTargets(*m_plan);
+    if (!m_checking)
+        m_scanFindings = JudgeScans(*m_plan, m_readings);
+    refresh();
+}
+
+void PlanReview::whenChecked(std::function<void()> then)
+{
+    if (!havePlan()) {
+        then();
+        return;
+    }
+    // A check dropped when a field was edited is made again for the plan to be carried out.
+    if (m_unchecked && !m_checking)
+        startCheck();
+    if (!m_checking) {
+        then();
+        return;
+    }
+    m_whenChecked = std::move(then);
+}
+
 bool PlanReview::sourcesChanged() const
 {
     return havePlan() && !SourcesUnchanged(*m_plan, m_planFront, m_checkExt);
@@ -158,53 +187,46 @@ void PlanReview::dropCheck()
         *m_cancel = true;
     m_checking = false;
     m_unchecked = true;
+    m_whenChecked = nullptr;
     m_window->unsetCursor();
 }
 
 void PlanReview::startCheck()
 {
     // The scans are read off the window's thread: the window stays alive on thousands of them.
+    // The reading holds for any order of the same scans (the left-out ones are read too).
     const int generation = m_generation;
     m_checking = true;
     m_unchecked = false;
     m_window->setCursor(Qt::BusyCursor);
     const Plan plan = *m_plan;
     const QString ext = m_checkExt;
-    auto found = std::make_shared<Findings>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_cancel = cancel;
-    QThread* check = QThread::create([plan, ext, found, cancel] {
-        *found = CheckScans(plan, ext, [cancel] { return cancel->load(); });
-    });
+    auto* check = new QFutureWatcher<ScanReadings>(this);
     m_checks.append(check);
-    connect(check, &QThread::finished, this, [this, check, generation, found] {
+    connect(check, &QFutureWatcher<ScanReadings>::finished, this, [this, check, generation] {
         m_checks.removeOne(check);
-        check->wait();
-        delete check;
-        scansChecked(generation, *found);
-    }, Qt::QueuedConnection);
-    check->start();
+        check->deleteLater();
+        scansChecked(generation, check->result());
+    });
+    check->setFuture(QtConcurrent::run([plan, ext, cancel] { return ReadScans(plan, ext, [cancel] { return cancel->load(); }); }));
 }
 
-void PlanReview::scansChecked(int generation, const Findings& found)
+void PlanReview::scansChecked(int generation, const ScanReadings& readings)
 {
     if (generation != m_generation)
         return; // a newer plan, or none: this outcome is stale
     m_checking = false;
     m_window->unsetCursor();
-    m_scanFindings = found;
+    m_readings = readings;
+    // The plan as it is now: an order edit made while the scans were read is judged too.
+    m_scanFindings = JudgeScans(*m_plan, m_readings);
     refresh();
-}
-
-void PlanReview::waitForChecks()
-{
-    while (m_checking && !m_checks.isEmpty()) {
-        QThread* check = m_checks.last();
-        check->wait();
-        // Its queued outcome is delivered now.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (m_checks.contains(check))
-            break;
+    if (m_whenChecked) {
+        const std::function<void()> then = std::move(m_whenChecked);
+        m_whenChecked = nullptr;
+        then();
     }
 }
 
@@ -224,10 +246,15 @@ Findings PlanReview::findings() const
 void PlanReview::refresh()
 {
     m_shown = findings();
+    // Each flagged line's reasons, one a line (ReasonsOf, in one pass over the findings).
     QHash<int, QString> marks;
     for (const Finding& finding : m_shown) {
-        if (finding.entry >= 0)
-            marks[finding.entry] = ReasonsOf(m_shown, finding.entry);
+        if (finding.entry < 0)
+            continue;
+        QString& reasons = marks[finding.entry];
+        if (!reasons.isEmpty())
+            reasons += QLatin1Char('\n');
+        reasons += finding.message;
     }
     m_table->setLineMarks(marks);
     m_stale = stale();
@@ -274,6 +301,7 @@ void PlanReview::fillFindingsList()
     if (now == lines && havePlan())
         return;
     m_list->clear();
+    m_listLaidOut = -1;
     if (!havePlan())
         return;
     for (int i = 0; i < m_shown.size() && i < lines.size(); ++i) {
@@ -290,9 +318,7 @@ void PlanReview::findingChosen(QListWidgetItem* item)
     if (entry < 0 || entry >= m_plan->entries.size() || entry >= m_table->lineCount())
         return;
     // The plan line of the scan, with its picture beside the plan.
-    QTextCursor cursor(m_table->document()->findBlockByNumber(entry));
-    m_table->setTextCursor(cursor);
-    m_table->centerCursor();
+    m_table->setCaretLine(entry, true);
     if (!m_preview->isChecked())
         m_preview->setChecked(true);
     else
@@ -329,11 +355,6 @@ QString PlanReview::warningLines(int* count)
         *count = 0;
         return QString();
     }
-    // Rename never asks before the scans' own warnings are known; a check dropped when a field
-    // was edited is made again for the plan that is to be carried out.
-    if (m_unchecked && !m_checking)
-        startCheck();
-    waitForChecks();
     m_targetFindings = CheckTargets(*m_plan); // the unit's folder as it is now
     refresh();
     *count = int(m_shown.size());
@@ -367,7 +388,12 @@ void PlanReview::place(const QRect& tableArea)
         // Under the plan, as many lines as there are warnings up to a few; the plan keeps the rest.
         // The list's width first: the wrapped lines' heights depend on it.
         m_list->setGeometry(tableArea.left(), m_list->y(), tableArea.width(), qMax(m_list->height(), 20));
-        m_list->doItemsLayout();
+        if (m_listLaidOut != tableArea.width()) {
+            // Laid out again only when its lines or its width changed: thousands of wrapped
+            // lines take their time.
+            m_list->doItemsLayout();
+            m_listLaidOut = tableArea.width();
+        }
         int rowsHeight = 0;
         for (int row = 0; row < qMin(kFindingsRows, m_list->count()); ++row)
             rowsHeight += qMax(m_list->visualItemRect(m_list->item(row)).height(), m_list->fontMetrics().height());

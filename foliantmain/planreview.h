@@ -6,6 +6,7 @@
 #include "plan/findings.h"
 #include "sheets/jobfields.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QRect>
 
@@ -18,7 +19,6 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
-class QThread;
 class QWidget;
 class ScanPreview;
 struct Plan;
@@ -40,6 +40,14 @@ public:
     // plan leaving the view, or an edit of a field the plan is made from drops a check still
     // running and stops its worker; after an edit the scans are checked again before Rename.
     void planPrepared();
+    // After an order edit (the same scans numbered anew): the checks are judged again from what
+    // was read of the scans, none of which is read again. A check still reading them goes on and
+    // judges the plan as it is when it ends.
+    void orderEdited();
+    // Runs `then` once the scans of the plan shown are checked: at once when they are, otherwise
+    // when their check ends (a dropped check is made again first). The window's thread never
+    // waits for it; a newer plan, or the plan leaving the view, drops `then`.
+    void whenChecked(std::function<void()> then);
     // The folder no longer lists the plan's scans as Prepare did (a scan added, removed, resized
     // or written since): the plan shown must not be carried out.
     bool sourcesChanged() const;
@@ -57,7 +65,7 @@ public:
     int checksRunning() const { return int(m_checks.size()); }
     // The findings as they stand now (fields and completeness read anew).
     Findings findings() const;
-    // Before Rename: the warnings as they stand now, one a line (the first few, the rest
+    // Before Rename (once the scans are checked): the warnings as they stand now, one a line (the first few, the rest
     // counted), for the question of Rename; `count` receives their number.
     QString warningLines(int* count);
 
@@ -82,8 +90,7 @@ private:
     void refresh();
     void startCheck();
     void dropCheck();
-    void scansChecked(int generation, const Findings& found);
-    void waitForChecks();
+    void scansChecked(int generation, const ScanReadings& readings);
     void fillFindingsList();
     void findingChosen(QListWidgetItem* item);
     bool findingsListShown() const;
@@ -98,6 +105,7 @@ private:
     ScanPreview* m_panel;
     QCheckBox* m_listSwitch = nullptr;
     QListWidget* m_list = nullptr;
+    int m_listLaidOut = -1; // the width the findings list was laid out for, -1 for none
     const Plan* m_plan;
     std::function<JobFields()> m_fields;
     Findings m_scanFindings;
@@ -113,7 +121,9 @@ private:
     bool m_unchecked = false; // the check of this plan was dropped: the scans are read at Rename
     QString m_checkExt;       // the extension the plan was prepared with
     QString m_planFront;      // and the folder
-    std::shared_ptr<std::atomic<bool>> m_cancel; // tells the running worker to stop
-    QList<QThread*> m_checks; // running workers, waited for before the review goes
+    std::shared_ptr<std::atomic<bool>> m_cancel; // tells the running check to stop
+    QList<QFutureWatcher<ScanReadings>*> m_checks; // running checks, dropped ones included
+    ScanReadings m_readings;                        // what the last check of this plan's scans read
+    std::function<void()> m_whenChecked;            // waits for the check of generation m_generation
 
 };

@@ -5,18 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHelpEvent>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QToolTip>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -26,45 +26,101 @@ const QColor kFlagged(255, 214, 153);
 const QColor kMovedBar(20, 80, 220);
 constexpr int kMovedBarWidth = 4;
 constexpr int kOrderSteps = 100; // order edits that can be undone
+constexpr int kTextMargin = 6;   // left of the text: room for the bar of a moved line
 
-QString LeftOutLine(const QString& source)
-{
-    return source + QStringLiteral("   — исключён из плана, остаётся на месте");
-}
+// One plan line: shaded when flagged, framed when current, a bar at its left when moved.
+class PlanLineDelegate : public QStyledItemDelegate {
+public:
+    PlanLineDelegate(PlanTable* view, const int* width) : QStyledItemDelegate(view), m_view(view), m_width(width) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return QSize(*m_width, option.fontMetrics.height() + 2);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect line = option.rect;
+        if (index.data(PlanModel::FlaggedRole).toBool())
+            painter->fillRect(line, kFlagged);
+        const bool current = index == m_view->currentIndex();
+        const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+        if (current && !(option.state & QStyle::State_Selected)) {
+            QColor tint = highlight;
+            tint.setAlpha(45);
+            painter->fillRect(line, tint);
+        }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(line, option.palette.color(QPalette::Active, QPalette::Highlight));
+        QStyleOptionViewItem text = option;
+        initStyleOption(&text, index);
+        text.rect.setLeft(line.left() + kTextMargin);
+        text.palette.setColor(QPalette::Text, (option.state & QStyle::State_Selected)
+                                                  ? option.palette.color(QPalette::Active, QPalette::HighlightedText)
+                                                  : option.palette.color(QPalette::Active, QPalette::Text));
+        if (index.data(PlanModel::LeftOutRole).toBool())
+            text.palette.setColor(QPalette::Text, option.palette.color(QPalette::Disabled, QPalette::Text));
+        painter->save();
+        painter->setClipRect(line);
+        painter->setFont(text.font);
+        painter->setPen(text.palette.color(QPalette::Text));
+        painter->drawText(text.rect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text.text);
+        painter->restore();
+        if (current) {
+            // The current line is framed, so that it is seen on a flagged line too.
+            painter->save();
+            painter->setPen(QPen(highlight, 1));
+            painter->drawRect(QRectF(line).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+        }
+        if (index.data(PlanModel::MovedRole).toBool())
+            painter->fillRect(QRect(line.left(), line.top(), kMovedBarWidth, line.height()), kMovedBar);
+    }
+
+private:
+    PlanTable* m_view;
+    const int* m_width;
+};
 
 } // namespace
 
 PlanTable::PlanTable(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : QListView(parent)
+    , m_model(new PlanModel(this))
     , m_orderLines(new PlanOrderLines(QStringLiteral("order"), this))
     , m_leftOutLines(new PlanOrderLines(QStringLiteral("leftout"), this))
 {
-    setReadOnly(true);
-    // Read-only, but the caret can still be moved and text selected with the keyboard.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::NoWrap);
+    setModel(m_model);
+    setItemDelegate(new PlanLineDelegate(this, &m_lineWidth));
+    // Every line is as high as the next: the view never measures the lines out of sight.
+    setUniformItemSizes(true);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setUndoRedoEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
     keepSelectionVisible();
-    // Text set from elsewhere (setPlainText, the base class's clear()) counts as lines too.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_appending)
-            return;
-        m_empty = document()->isEmpty();
-        // The text is no longer the plan shown: nothing to edit.
-        m_numbered = m_leftOut = 0;
-        m_names.clear();
-        m_sheets.clear();
-        m_moved.clear();
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         updateActions();
+        emit currentLineChanged();
     });
-    // The caret's line is painted as the current line.
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        viewport()->update();
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &PlanTable::updateActions);
+    // New lines: the current line is the first, as a caret at the start of a text.
+    const auto linesNew = [this] {
+        fitWidth();
+        if (!currentIndex().isValid() && m_model->rowCount() > 0)
+            selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
         updateActions();
-    });
+        emit linesChanged();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, linesNew);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, linesNew);
 
     const auto action = [this](const QString& text, const QKeySequence& key, void (PlanTable::*slot)()) {
         auto* a = new QAction(text, this);
@@ -86,6 +142,12 @@ PlanTable::PlanTable(QWidget* parent)
                     &PlanTable::undoOrderEdit);
     m_redo = action(QStringLiteral("Повторить изменение порядка"), QKeySequence(Qt::CTRL | Qt::Key_Y),
                     &PlanTable::redoOrderEdit);
+    m_copy = new QAction(QStringLiteral("Копировать"), this);
+    m_copy->setShortcut(QKeySequence::Copy);
+    connect(m_copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(linesText()); });
+    m_selectAll = new QAction(QStringLiteral("Выделить всё"), this);
+    m_selectAll->setShortcut(QKeySequence::SelectAll);
+    connect(m_selectAll, &QAction::triggered, this, &QAbstractItemView::selectAll);
     updateActions();
 }
 
@@ -101,10 +163,8 @@ void PlanTable::keepSelectionVisible()
 
 void PlanTable::clear()
 {
-    setLineMarks({});
     setStale(false);
-    QPlainTextEdit::clear();
-    m_empty = true;
+    m_model->clear();
 }
 
 void PlanTable::appendLine(const QString& line)
@@ -114,48 +174,82 @@ void PlanTable::appendLine(const QString& line)
 
 void PlanTable::appendLines(const QStringList& lines)
 {
-    if (lines.isEmpty())
-        return;
-    const QString text = lines.join(QLatin1Char('\n'));
-    m_appending = true;
-    if (m_empty) {
-        // One document update for the whole batch, in the plain format: not in the grey of a
-        // left-out line the caret stood on.
-        setCurrentCharFormat(QTextCharFormat());
-        setPlainText(text);
-    } else {
-        QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.beginEditBlock();
-        cursor.insertText(QLatin1Char('\n') + text);
-        cursor.endEditBlock();
+    m_model->appendLines(lines);
+}
+
+void PlanTable::fitWidth()
+{
+    // The widest line sets the width of all (the horizontal scroll). A plan line is at most the
+    // widest source, the separator and the widest new name: two passes over short texts, no
+    // line made for it.
+    const QFontMetrics metrics(font());
+    int source = 0, name = 0;
+    for (const PlanEntry& entry : m_model->plan().entries) {
+        source = qMax(source, metrics.horizontalAdvance(entry.source));
+        name = qMax(name, metrics.horizontalAdvance(entry.newName));
     }
-    m_empty = false;
-    m_appending = false;
+    int width = source + (source > 0 ? metrics.horizontalAdvance(PlanSeparator()) + name : 0);
+    for (int row = m_model->numbered(); row < m_model->rowCount(); ++row)
+        width = qMax(width, metrics.horizontalAdvance(m_model->lineText(row)));
+    width += kTextMargin + 8;
+    if (width != m_lineWidth) {
+        m_lineWidth = width;
+        scheduleDelayedItemsLayout();
+    }
 }
 
-int PlanTable::lineCount() const
+QString PlanTable::linesText(bool all) const
 {
-    return m_empty ? 0 : document()->blockCount();
-}
-
-QString PlanTable::lineText(int index) const
-{
-    if (index < 0 || index >= lineCount())
-        return QString();
-    return document()->findBlockByNumber(index).text();
+    QList<int> rows;
+    if (all) {
+        for (int row = 0; row < lineCount(); ++row)
+            rows.append(row);
+    } else {
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            rows.append(index.row());
+        std::sort(rows.begin(), rows.end());
+    }
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (int row : rows)
+        lines.append(lineText(row));
+    return lines.join(QLatin1Char('\n'));
 }
 
 int PlanTable::caretLine() const
 {
-    return m_empty ? -1 : textCursor().blockNumber();
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
-void PlanTable::setLineMarks(const QHash<int, QString>& reasons)
+void PlanTable::setCaretLine(int line, bool centre)
 {
-    // Painted with the lines in sight (paintEvent): marking never lays out the whole view.
-    m_marks = reasons;
-    viewport()->update();
+    const QModelIndex index = m_model->index(line);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index, centre ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+}
+
+void PlanTable::selectLines(int first, int last)
+{
+    const QModelIndex from = m_model->index(first);
+    const QModelIndex to = m_model->index(last);
+    if (!from.isValid() || !to.isValid())
+        return;
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(from, to), QItemSelectionModel::ClearAndSelect);
+    scrollTo(to);
+}
+
+QRect PlanTable::cursorRect() const
+{
+    return visualRect(currentIndex());
+}
+
+QRect PlanTable::lineRect(int line) const
+{
+    return visualRect(m_model->index(line));
 }
 
 void PlanTable::setStale(bool stale)
@@ -175,44 +269,13 @@ void PlanTable::setStale(bool stale)
 
 void PlanTable::showPlan(const Plan& plan)
 {
-    clear();
-    QStringList lines;
-    lines.reserve(plan.entries.size() + plan.leftOut.size() + plan.certificate.size());
-    QStringList names;
-    QSet<int> moved;
-    m_sheets.clear();
-    for (int i = 0; i < plan.entries.size(); ++i) {
-        m_sheets.append(plan.entries.at(i).sheet);
-        lines.append(plan.entries.at(i).line());
-        names.append(ScanFileName(plan.entries.at(i).source));
-        if (plan.entries.at(i).moved)
-            moved.insert(i);
-    }
-    for (const QString& source : plan.leftOut) {
-        lines.append(LeftOutLine(source));
-        names.append(ScanFileName(source));
-    }
-    lines.append(plan.certificate);
-    appendLines(lines);
-
-    m_appending = true;
-    if (!plan.leftOut.isEmpty()) {
-        // Left-out scans are greyed.
-        QTextCharFormat grey;
-        grey.setForeground(palette().color(QPalette::Disabled, QPalette::Text));
-        grey.setFontItalic(true);
-        QTextCursor cursor(document()->findBlockByNumber(int(plan.entries.size())));
-        cursor.beginEditBlock();
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, int(plan.leftOut.size()) - 1);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(grey);
-        cursor.endEditBlock();
-    }
-    m_appending = false;
-    m_numbered = int(plan.entries.size());
-    m_leftOut = int(plan.leftOut.size());
-    m_names = names;
-    m_moved = moved;
+    setStale(false);
+    // The same number of lines (an order edit): changed in place, laid out and measured as they
+    // were (the same scans, the same names).
+    const bool inPlace = m_model->rowCount() == plan.viewLineCount() + plan.leftOut.size();
+    m_model->setPlan(plan);
+    if (inPlace)
+        emit linesChanged();
     // A set order follows the plan, so that new scans are now part of it.
     if (!order().isNatural() && !plan.entries.isEmpty())
         applyOrder(OrderOfPlan(plan));
@@ -220,20 +283,14 @@ void PlanTable::showPlan(const Plan& plan)
     // The lines just edited stay selected.
     QList<int> rows;
     for (const QString& name : qAsConst(m_reselect)) {
-        const int row = int(m_names.indexOf(name));
+        const int row = m_model->rowOfScan(name);
         if (row >= 0)
             rows.append(row);
     }
     m_reselect.clear();
     if (!rows.isEmpty()) {
         std::sort(rows.begin(), rows.end());
-        QTextCursor cursor(document()->findBlockByNumber(rows.first()));
-        if (rows.size() > 1) {
-            cursor.setPosition(document()->findBlockByNumber(rows.last()).position(), QTextCursor::KeepAnchor);
-            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        }
-        setTextCursor(cursor);
-        ensureCursorVisible();
+        selectLines(rows.first(), rows.last());
     }
     updateActions();
     viewport()->update();
@@ -258,6 +315,17 @@ void PlanTable::applyOrder(const PlanOrder& order)
     updateActions();
 }
 
+QMenu* PlanTable::createStandardContextMenu(const QPoint& position)
+{
+    Q_UNUSED(position);
+    auto* menu = new QMenu(this);
+    m_copy->setEnabled(selectionModel()->hasSelection());
+    m_selectAll->setEnabled(lineCount() > 0);
+    menu->addAction(m_copy);
+    menu->addAction(m_selectAll);
+    return menu;
+}
+
 QList<QAction*> PlanTable::orderActions() const
 {
     return {m_up, m_down, m_putBefore, m_leaveOut, m_return, m_natural, m_undo, m_redo};
@@ -265,17 +333,12 @@ QList<QAction*> PlanTable::orderActions() const
 
 QList<int> PlanTable::selectedRows() const
 {
-    if (m_empty)
-        return {};
-    const QTextCursor cursor = textCursor();
-    const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    QTextBlock last = document()->findBlock(cursor.selectionEnd());
-    // A selection that ends at the very start of a line does not take that line.
-    if (cursor.hasSelection() && last.blockNumber() > first.blockNumber() && cursor.selectionEnd() == last.position())
-        last = last.previous();
     QList<int> rows;
-    for (int row = first.blockNumber(); row <= last.blockNumber(); ++row)
-        rows.append(row);
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    if (rows.isEmpty() && currentIndex().isValid())
+        rows.append(currentIndex().row());
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -283,30 +346,29 @@ QStringList PlanTable::selectedNames(bool leftOut) const
 {
     QStringList names;
     for (int row : selectedRows()) {
-        const bool isLeftOut = row >= m_numbered && row < m_numbered + m_leftOut;
-        if ((leftOut ? isLeftOut : row < m_numbered) && row < m_names.size())
-            names.append(m_names.at(row));
+        if (leftOut ? m_model->isLeftOut(row) : m_model->isNumbered(row))
+            names.append(m_model->scanName(row));
     }
     return names;
 }
 
 PlanOrder PlanTable::shownOrder() const
 {
-    return PlanOrder{m_names.mid(0, m_numbered), m_names.mid(m_numbered, m_leftOut)};
+    return PlanOrder{m_model->numberedNames(), m_model->leftOutNames()};
 }
 
 void PlanTable::updateActions()
 {
     QList<int> numbered, leftOut;
     for (int row : selectedRows()) {
-        if (row < m_numbered)
+        if (m_model->isNumbered(row))
             numbered.append(row);
-        else if (row < m_numbered + m_leftOut)
+        else if (m_model->isLeftOut(row))
             leftOut.append(row);
     }
     m_up->setEnabled(!numbered.isEmpty() && numbered.first() > 0);
-    m_down->setEnabled(!numbered.isEmpty() && numbered.last() < m_numbered - 1);
-    m_putBefore->setEnabled(!numbered.isEmpty() && m_numbered > 1);
+    m_down->setEnabled(!numbered.isEmpty() && numbered.last() < m_model->numbered() - 1);
+    m_putBefore->setEnabled(!numbered.isEmpty() && m_model->numbered() > 1);
     m_leaveOut->setEnabled(!numbered.isEmpty());
     m_return->setEnabled(!leftOut.isEmpty());
     m_natural->setEnabled(!order().isNatural());
@@ -314,7 +376,7 @@ void PlanTable::updateActions()
     m_redo->setEnabled(!m_redoOrders.isEmpty());
 }
 
-void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected)
+void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected, int move)
 {
     const PlanOrder simplified = Simplified(changed);
     if (simplified == order() && changed == shownOrder())
@@ -324,13 +386,33 @@ void PlanTable::edit(const PlanOrder& changed, const QStringList& keepSelected)
         m_undoOrders.removeFirst();
     m_redoOrders.clear();
     applyOrder(simplified);
-    m_reselect = keepSelected;
+    const QList<int> rows = selectedRows();
+    const bool block = move >= 0 && !rows.isEmpty() && rows.last() - rows.first() + 1 == rows.size()
+        && m_model->isNumbered(rows.last());
+    // A block of lines moves in the model at once, the selection with it; other edits select
+    // their lines again once the plan is shown.
+    if (!block || !m_model->moveRows(QModelIndex(), rows.first(), int(rows.size()), QModelIndex(), move))
+        m_reselect = keepSelected;
+    if (block) {
+        // The lines stand where they go at once, under the operator's key; the plan is numbered
+        // anew after that (its owner, on orderChanged()).
+        scrollTo(currentIndex());
+        viewport()->repaint();
+    }
     emit orderChanged();
+}
+
+void PlanTable::moveSelectedBefore(int before)
+{
+    const QStringList names = selectedNames(false);
+    if (names.isEmpty())
+        return;
+    edit(MoveScans(shownOrder(), names, before), names, before);
 }
 
 void PlanTable::stepOrder(QVector<PlanOrder>& from, QVector<PlanOrder>& to)
 {
-    if (from.isEmpty() || m_numbered == 0)
+    if (from.isEmpty() || m_model->numbered() == 0)
         return;
     to.append(order());
     m_reselect = selectedNames(false) + selectedNames(true);
@@ -350,39 +432,41 @@ void PlanTable::redoOrderEdit()
 
 void PlanTable::moveSelectedUp()
 {
-    const QStringList names = selectedNames(false);
-    const int first = int(m_names.indexOf(names.value(0)));
-    if (names.isEmpty() || first <= 0)
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty() || !m_model->isNumbered(rows.first()) || rows.first() <= 0)
         return;
-    edit(MoveScans(shownOrder(), names, first - 1), names);
+    moveSelectedBefore(rows.first() - 1);
 }
 
 void PlanTable::moveSelectedDown()
 {
-    const QStringList names = selectedNames(false);
-    const int last = int(m_names.indexOf(names.value(names.size() - 1)));
-    if (names.isEmpty() || last < 0 || last >= m_numbered - 1)
+    QList<int> rows;
+    for (int row : selectedRows()) {
+        if (m_model->isNumbered(row))
+            rows.append(row);
+    }
+    if (rows.isEmpty() || rows.last() >= m_model->numbered() - 1)
         return;
-    edit(MoveScans(shownOrder(), names, last + 2), names);
+    moveSelectedBefore(rows.last() + 2);
 }
 
 void PlanTable::putSelectedBefore(int place)
 {
-    const QStringList names = selectedNames(false);
-    if (names.isEmpty() || place < 1)
+    if (place < 1)
         return;
-    edit(MoveScans(shownOrder(), names, place - 1), names);
+    moveSelectedBefore(place - 1);
 }
 
 bool PlanTable::putSelectedBeforeSheet(const QString& label)
 {
     const QString wanted = label.trimmed();
     if (wanted.isEmpty()) {
-        putSelectedBefore(m_numbered + 1);
+        putSelectedBefore(m_model->numbered() + 1);
         return true;
     }
-    for (int row = 0; row < m_numbered && row < m_sheets.size(); ++row) {
-        if (m_sheets.at(row).compare(wanted, Qt::CaseInsensitive) == 0) {
+    const QVector<PlanEntry>& entries = m_model->plan().entries;
+    for (int row = 0; row < entries.size(); ++row) {
+        if (entries.at(row).sheet.compare(wanted, Qt::CaseInsensitive) == 0) {
             putSelectedBefore(row + 1);
             return true;
         }
@@ -414,13 +498,13 @@ void PlanTable::leaveSelectedOut()
         return;
     // The place is kept: the line after the ones left out becomes the current one (the one
     // before at the end), so that Del, Del, Del walks down the plan.
-    const int last = int(m_names.indexOf(names.last()));
-    const int first = int(m_names.indexOf(names.first()));
+    const int last = m_model->rowOfScan(names.last());
+    const int first = m_model->rowOfScan(names.first());
     QString next;
-    if (last + 1 < m_numbered)
-        next = m_names.at(last + 1);
+    if (last + 1 < m_model->numbered())
+        next = m_model->scanName(last + 1);
     else if (first > 0)
-        next = m_names.at(first - 1);
+        next = m_model->scanName(first - 1);
     edit(LeaveOut(shownOrder(), names), next.isEmpty() ? names : QStringList{next});
 }
 
@@ -458,162 +542,62 @@ void PlanTable::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-int PlanTable::rowAt(const QPoint& viewportPos) const
-{
-    return cursorForPosition(viewportPos).blockNumber();
-}
-
-void PlanTable::mousePressEvent(QMouseEvent* event)
-{
-    m_dragRows.clear();
-    m_dragging = false;
-    m_pressWithinSelection = false;
-    const QPoint pos = event->pos();
-    if (event->button() == Qt::RightButton && !selectedRows().contains(rowAt(pos))) {
-        // The menu acts on the line clicked.
-        setTextCursor(cursorForPosition(pos));
-    }
-    if (event->button() == Qt::LeftButton && m_numbered > 0) {
-        const int row = rowAt(pos);
-        const QList<int> selected = selectedRows();
-        if (row < m_numbered && selected.size() > 1 && selected.contains(row)) {
-            // A press on selected lines may start dragging them: the selection stays.
-            m_pressWithinSelection = true;
-            m_dragRows = selected;
-            m_dragStart = pos;
-            event->accept();
-            return;
-        }
-        QPlainTextEdit::mousePressEvent(event);
-        if (row < m_numbered && !(event->modifiers() & Qt::ShiftModifier)) {
-            m_dragRows = {row};
-            m_dragStart = pos;
-        }
-        return;
-    }
-    QPlainTextEdit::mousePressEvent(event);
-}
-
-void PlanTable::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragRows.isEmpty() && (event->buttons() & Qt::LeftButton)) {
-        if (!m_dragging && (event->pos() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()
-            && rowAt(event->pos()) != rowAt(m_dragStart))
-            m_dragging = true;
-        if (m_dragging) {
-            viewport()->setCursor(Qt::DragMoveCursor);
-            m_dropRow = qBound(0, rowAt(event->pos()), m_numbered - 1);
-            viewport()->update();
-            event->accept();
-            return;
-        }
-        if (m_pressWithinSelection)
-            return;
-    }
-    QPlainTextEdit::mouseMoveEvent(event);
-}
-
-void PlanTable::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_dragging) {
-        const int target = m_dropRow;
-        const QList<int> rows = m_dragRows;
-        m_dragging = false;
-        m_dragRows.clear();
-        m_dropRow = -1;
-        viewport()->unsetCursor();
-        viewport()->update();
-        QStringList names;
-        for (int row : rows) {
-            if (row < m_numbered)
-                names.append(m_names.at(row));
-        }
-        // Dropped on a line: before it when dragged up, after it when dragged down.
-        if (!names.isEmpty() && target >= 0 && !rows.contains(target))
-            edit(MoveScans(shownOrder(), names, target > rows.last() ? target + 1 : target), names);
+    if (event == QKeySequence::Copy) {
+        m_copy->trigger();
         event->accept();
         return;
     }
-    if (m_pressWithinSelection) {
-        // A click on the selection without a drag puts the caret there, as a click does.
-        m_pressWithinSelection = false;
-        setTextCursor(cursorForPosition(event->pos()));
-    }
-    m_dragRows.clear();
-    QPlainTextEdit::mouseReleaseEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void PlanTable::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The caret goes to the clicked line first.
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    // A double click on a line makes it the current one and opens its scan (doubleClicked()).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QModelIndex index = indexAt(event->position().toPoint());
+#else
+    const QModelIndex index = indexAt(event->pos());
+#endif
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QListView::mouseDoubleClickEvent(event);
+        return;
+    }
+    setCaretLine(index.row());
+    event->accept();
+    emit doubleClicked(index);
 }
 
-void PlanTable::paintEvent(QPaintEvent* event)
+void PlanTable::dropEvent(QDropEvent* event)
 {
-    // Under the text, for the lines in sight only: flagged lines, the current line, the bar of
-    // lines out of the natural order.
-    const int caret = caretLine();
-    const QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
-    QColor current = highlight;
-    current.setAlpha(45);
-    const int width = viewport()->width();
-    {
-        QPainter painter(viewport());
-        const QPointF offset = contentOffset();
-        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-            const QRectF area = blockBoundingGeometry(block).translated(offset);
-            if (area.top() > event->rect().bottom())
-                break;
-            const QRectF line(0, area.top(), width, area.height());
-            const int row = block.blockNumber();
-            if (m_marks.contains(row))
-                painter.fillRect(line, kFlagged);
-            if (row == caret)
-                painter.fillRect(line, current);
-        }
+    // Lines of this view, dropped between its numbered lines: before the line under the drop
+    // point, or after it in its lower half.
+    if (event->source() != this || !event->mimeData()->hasFormat(PlanModel::linesMimeType())) {
+        event->ignore();
+        return;
     }
-    QPlainTextEdit::paintEvent(event);
-    QPainter painter(viewport());
-    if (caret >= 0) {
-        // The current line is framed, so that it is seen on a flagged line too.
-        const QTextBlock block = document()->findBlockByNumber(caret);
-        const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
-        QPen pen(highlight);
-        pen.setWidth(1);
-        painter.setPen(pen);
-        painter.drawRect(QRectF(0.5, area.top() + 0.5, width - 1.0, area.height() - 1.0));
-    }
-    if (!m_moved.isEmpty()) {
-        // Over the frame of the current line, in the margin left of the text.
-        const QPointF offset = contentOffset();
-        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
-            const QRectF area = blockBoundingGeometry(block).translated(offset);
-            if (area.top() > event->rect().bottom())
-                break;
-            if (m_moved.contains(block.blockNumber()))
-                painter.fillRect(QRectF(0, area.top(), kMovedBarWidth, area.height()), kMovedBar);
-        }
-    }
-    if (m_dragging && m_dropRow >= 0) {
-        // Where the dragged lines will go.
-        const QTextBlock block = document()->findBlockByNumber(m_dropRow);
-        const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
-        const qreal y = m_dropRow > m_dragRows.last() ? area.bottom() : area.top();
-        painter.fillRect(QRectF(0, y - 1, width, 3), kMovedBar);
-    }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QPoint at = event->position().toPoint();
+#else
+    const QPoint at = event->pos();
+#endif
+    const QModelIndex target = indexAt(at);
+    int before = m_model->numbered();
+    if (target.isValid() && m_model->isNumbered(target.row()))
+        before = target.row() + (at.y() > visualRect(target).center().y() ? 1 : 0);
+    // Nothing is taken away by the drag itself: the order edit moves the lines.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    moveSelectedBefore(before);
 }
 
 bool PlanTable::event(QEvent* event)
 {
     if (event->type() == QEvent::Paint && m_stale) {
         // The band above the lines, in the margin the viewport leaves free.
-        const bool handled = QPlainTextEdit::event(event);
+        const bool handled = QListView::event(event);
         QPainter painter(this);
         const int frame = frameWidth();
         const QRect band(frame, frame, width() - 2 * frame, viewport()->y() - frame);
@@ -625,28 +609,5 @@ bool PlanTable::event(QEvent* event)
                                                           "составит его заново."));
         return handled;
     }
-    // A flagged, moved or left-out line gives its reasons as its hint; elsewhere the view's own hint.
-    if (event->type() == QEvent::ToolTip && !m_empty) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QPoint inViewport = viewport()->mapFrom(this, help->pos());
-        if (viewport()->rect().contains(inViewport)) {
-            const QTextBlock block = cursorForPosition(inViewport).block();
-            const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
-            const int row = block.blockNumber();
-            QStringList hint;
-            const auto it = m_marks.constFind(row);
-            if (it != m_marks.cend())
-                hint.append(it.value());
-            if (m_moved.contains(row))
-                hint.append(QStringLiteral("Скан переставлен: его место не то, что в естественном порядке файлов."));
-            if (row >= m_numbered && row < m_numbered + m_leftOut)
-                hint.append(QStringLiteral("Скан исключён из плана: он не получит нового имени и останется "
-                                           "в папке исходных файлов («Вернуть в план» — в меню)."));
-            if (!hint.isEmpty() && area.contains(QPointF(area.left(), inViewport.y()))) {
-                QToolTip::showText(help->globalPos(), hint.join(QLatin1Char('\n')), this);
-                return true;
-            }
-        }
-    }
-    return QPlainTextEdit::event(event);
+    return QListView::event(event);
 }

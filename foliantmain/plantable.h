@@ -1,23 +1,24 @@
 #pragma once
-// The plan view `Table`: read-only plain lines, no wrap. Appending thousands of lines is one
-// document update, not one relayout per line.
+// The plan view `Table`: the lines of the plan (PlanModel) in a list of one line height, read-only;
+// only the lines in sight are ever laid out or painted.
 //
 // Shown with a plan (showPlan), it also edits the order of the scans: the selected lines move
 // up or down (Alt+↑, Alt+↓, drag and drop), before a given place, out of the plan (Del) and
-// back; the view then emits orderChanged() and its owner plans anew. Left-out scans follow the
-// numbered lines, greyed, without a new name; lines out of the natural order carry a bar.
+// back; the view then emits orderChanged() and its owner numbers the plan anew. Left-out scans
+// follow the numbered lines, greyed, without a new name; lines out of the natural order carry a
+// bar; flagged lines are shaded, the current line framed.
 
+#include "foliantmain/planmodel.h"
 #include "plan/plan.h"
 #include "plan/planorder.h"
-#include "plan/planview.h"
 
 #include <QHash>
 #include <QList>
-#include <QPlainTextEdit>
-#include <QSet>
+#include <QListView>
 #include <QVector>
 
 class QAction;
+class QMenu;
 
 // One list of the order as the settings store reaches it: a "lines" property, like a list
 // editor's (objects "order" and "leftout" of the plan view: foliant.ini's order_Lines and
@@ -33,21 +34,33 @@ private:
     QStringList m_lines;
 };
 
-class PlanTable : public QPlainTextEdit, public PlanView {
+class PlanTable : public QListView {
     Q_OBJECT
 public:
     explicit PlanTable(QWidget* parent = nullptr);
-    void clear() override;
-    void appendLine(const QString& line) override;
-    void appendLines(const QStringList& lines) override;
-    int lineCount() const override;
-    QString lineText(int index) const override;
-    // The line index of the caret, -1 in an empty view.
+    PlanModel* planModel() const { return m_model; }
+    // Lines without a plan (cleared first by clear()).
+    void clear();
+    void appendLine(const QString& line);
+    void appendLines(const QStringList& lines);
+    int lineCount() const { return m_model->rowCount(); }
+    QString lineText(int index) const { return m_model->lineText(index); }
+    // The text of the selected lines, one a line (all of them when `all`): what Ctrl+C copies.
+    QString linesText(bool all = false) const;
+    // The current line, -1 in an empty view; setCaretLine makes a line current and selects it
+    // alone, in sight (in the middle of the view when `centre`).
     int caretLine() const;
+    void setCaretLine(int line, bool centre = false);
+    // Selects the lines from `first` to `last`, the current one being `last`.
+    void selectLines(int first, int last);
+    // Where the current line stands, in the viewport.
+    QRect cursorRect() const;
+    // Where a line stands, in the viewport.
+    QRect lineRect(int line) const;
     // Marks lines (by index) as flagged, each with its reasons as its hint; an empty map
-    // removes the marks. Cleared with the text. Only the lines in sight are ever painted.
-    void setLineMarks(const QHash<int, QString>& reasons);
-    const QHash<int, QString>& lineMarks() const { return m_marks; }
+    // removes the marks. Cleared with the lines.
+    void setLineMarks(const QHash<int, QString>& reasons) { m_model->setMarks(reasons); }
+    const QHash<int, QString>& lineMarks() const { return m_model->marks(); }
     // The plan shown is no longer the one the fields make: its lines are greyed under a band
     // that says so, until the plan is shown again.
     void setStale(bool stale);
@@ -62,6 +75,8 @@ public:
     // «Выше», «Ниже», «Поставить перед…», «Исключить из плана», «Вернуть в план», «Исходный
     // порядок», enabled as the selected lines allow.
     QList<QAction*> orderActions() const;
+    // «Копировать», «Выделить всё» and the order's actions, for the view's menu.
+    QMenu* createStandardContextMenu(const QPoint& position);
     // The same edits, on the selected lines.
     void moveSelectedUp();
     void moveSelectedDown();
@@ -80,44 +95,36 @@ public:
     bool canRedoOrderEdit() const { return !m_redoOrders.isEmpty(); }
 
 signals:
-    void doubleClicked();
-    // The operator changed the order; the view shows the old plan until it is planned anew.
+    // The operator changed the order; the view shows the old numbering until it is planned anew.
     void orderChanged();
+    // The current line changed, or the lines did.
+    void currentLineChanged();
+    void linesChanged();
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void keepSelectionVisible();
     void updateActions();
-    // Selected lines (or the caret's) that are numbered scans, resp. left-out scans.
+    void fitWidth();
+    // Selected lines (or the current one) that are numbered scans, resp. left-out scans.
     QList<int> selectedRows() const;
     QStringList selectedNames(bool leftOut) const;
     PlanOrder shownOrder() const; // every scan of the shown plan named
-    void edit(const PlanOrder& changed, const QStringList& keepSelected);
+    // `move`: the selected numbered lines, one block, go before that line (-1: not a block move).
+    void edit(const PlanOrder& changed, const QStringList& keepSelected, int move = -1);
+    void moveSelectedBefore(int before);
     void applyOrder(const PlanOrder& order);
     void stepOrder(QVector<PlanOrder>& from, QVector<PlanOrder>& to);
     void askPlaceAndPut();
-    int rowAt(const QPoint& viewportPos) const;
 
-    bool m_empty = true;      // no line at all (an empty document still has one empty block)
-    bool m_appending = false; // our own change of the text
-    QHash<int, QString> m_marks;
+    PlanModel* m_model;
     bool m_stale = false;
-
-    // The plan shown: rows [0, m_numbered) are numbered scans, the next m_leftOut rows are
-    // left-out scans; m_names holds the file names of both.
-    int m_numbered = 0;
-    int m_leftOut = 0;
-    QStringList m_names;
-    QStringList m_sheets; // the sheet label of each numbered row
-    QSet<int> m_moved;
+    int m_lineWidth = 0;
     QStringList m_reselect; // names to select once the plan is shown again
 
     PlanOrderLines* m_orderLines;
@@ -130,13 +137,8 @@ private:
     QAction* m_natural;
     QAction* m_undo;
     QAction* m_redo;
+    QAction* m_copy;
+    QAction* m_selectAll;
     QVector<PlanOrder> m_undoOrders; // the orders before each edit, the latest last
     QVector<PlanOrder> m_redoOrders;
-
-    // Dragging lines with the mouse.
-    QList<int> m_dragRows;
-    QPoint m_dragStart;
-    bool m_dragging = false;
-    bool m_pressWithinSelection = false;
-    int m_dropRow = -1;
 };

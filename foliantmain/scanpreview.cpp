@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 ScanPreview::ScanPreview(QWidget* parent)
@@ -34,6 +34,7 @@ ScanPreview::ScanPreview(QWidget* parent)
 
 ScanPreview::~ScanPreview()
 {
+    // A reading not yet begun is dropped, the one in hand ends before the panel goes.
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -61,7 +62,6 @@ void ScanPreview::showScan(const QString& path, const QString& reasons)
 void ScanPreview::request()
 {
     const quint64 ticket = ++*m_ticket;
-    m_pool.clear(); // a request still waiting is for a line no longer selected
     if (m_path.isEmpty())
         return;
     m_image->setText(QStringLiteral("…"));
@@ -69,21 +69,20 @@ void ScanPreview::request()
     const qreal ratio = devicePixelRatioF();
     const QSize box = (m_image->size() * ratio).expandedTo(QSize(32, 32));
     const auto current = m_ticket;
-    QPointer<ScanPreview> self(this);
-    m_pool.start([=] {
-        if (current->load() != ticket)
-            return;
-        QString error;
-        QImage image = ReadThumbnail(path, box, &error);
-        image.setDevicePixelRatio(ratio);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, ticket, path, image, error] {
-                if (self)
-                    self->deliver(ticket, path, image, error);
-            },
-            Qt::QueuedConnection);
+    auto* read = new QFutureWatcher<Thumbnail>(this);
+    connect(read, &QFutureWatcher<Thumbnail>::finished, this, [this, read, ticket, path] {
+        read->deleteLater();
+        const Thumbnail thumbnail = read->result();
+        deliver(ticket, path, thumbnail.image, thumbnail.error);
     });
+    read->setFuture(QtConcurrent::run(&m_pool, [current, ticket, path, box, ratio] {
+        Thumbnail thumbnail;
+        if (current->load() != ticket)
+            return thumbnail; // a request for a line no longer selected: dropped when it comes
+        thumbnail.image = ReadThumbnail(path, box, &thumbnail.error);
+        thumbnail.image.setDevicePixelRatio(ratio);
+        return thumbnail;
+    }));
 }
 
 void ScanPreview::deliver(quint64 ticket, const QString& path, const QImage& image, const QString& error)

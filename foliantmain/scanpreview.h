@@ -1,10 +1,11 @@
 #pragma once
 // The preview panel beside the plan: a thumbnail of the scan of the selected plan line, read at
-// reduced scale on a worker thread so that the window never waits for it, with the file's name
-// and the warnings of its line under it.
+// reduced scale off the window's thread (QtConcurrent on a pool of one) so that the window never
+// waits for it, with the file's name and the warnings of its line under it.
 
 #include <QColor>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QThreadPool>
 
@@ -36,6 +37,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Thumbnail {
+        QImage image;
+        QString error;
+    };
     void request();
     void deliver(quint64 ticket, const QString& path, const QImage& image, const QString& error);
     void showPicture();

@@ -2,6 +2,9 @@
 // What the checks before Rename found: data that foliant-cli, the window and the tests share.
 // Every finding is a warning to the operator; none of the checks writes to disk.
 
+#include "plan/scanheader.h"
+
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -42,6 +45,24 @@ Findings CheckCompleteness(const Plan& plan, const JobFields& fields);
 // `ext` names the expected image format. `cancelled`, when given, is asked between files; once
 // it says yes the check stops and what it returns is incomplete (to be thrown away).
 Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled = {});
+// What reading the scans found, per source path: each scan's header and which scans hold the
+// same bytes. The checks of the scans are judged from it, so that the same scans in another order
+// (an order edit) are judged again without reading any of them.
+struct ScanReadings {
+    struct Scan {
+        ScanHeader header;
+        int sameBytes = -1; // scans with the same number hold the same bytes; -1: no copy
+    };
+    QString ext;
+    QHash<QString, Scan> scans; // by source path as listed
+    bool complete = false;      // false when the reading was cancelled
+};
+// Reads the plan's scans, the numbered ones and those left out of the plan, as CheckScans does.
+ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled = {});
+// True when `readings` are complete, made for `ext` and hold every numbered scan of `plan`.
+bool ReadingsCover(const ScanReadings& readings, const Plan& plan, const QString& ext);
+// The findings of CheckScans for `plan` from what was read before.
+Findings JudgeScans(const Plan& plan, const ScanReadings& readings);
 // The number of scans the unit needs by «Лист», «по», the sheet lists, the numbering kind and
 // «ЛЗ»; -1 when «по» is empty or not a sheet number at or after «Лист».
 int ExpectedScans(const JobFields& fields);

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVector>
 
+// Separates the source path from the new name in a plan line.
+inline QString PlanSeparator() { return QStringLiteral(" <=> "); }
+
 struct PlanEntry {
     QString source;   // the source path as listed: the `front` text, a separator, the file name
     QString newName;  // a bare file name

@@ -1,11 +1,10 @@
 #pragma once
 // The plan view: the lines of the rename plan, then the certifying-sheet block.
 
+#include "plan/plan.h"
+
 #include <QString>
 #include <QStringList>
-
-// Separates the source path from the new name in a plan line.
-inline QString PlanSeparator() { return QStringLiteral(" <=> "); }
 
 class PlanView {
 public:

@@ -101,6 +101,10 @@ QString NoSourceFilesDetail(const QString& front, const QString& ext)
 
 } // namespace
 
+namespace {
+PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, SourceListing* listed);
+} // namespace
+
 PrepareResult Prepare(const JobFields& fields, PlanView& view)
 {
     view.clear();
@@ -114,7 +118,23 @@ QString NameStemProblem(const QString& stem)
     return UnitStemProblem(stem);
 }
 
-PrepareResult Prepare(const JobFields& fields)
+PrepareResult Prepare(const JobFields& fields, SourceListing* listing)
+{
+    if (listing)
+        *listing = SourceListing();
+    return PlanOf(fields, nullptr, listing);
+}
+
+PrepareResult PrepareFromListing(const JobFields& fields, const SourceListing& listing)
+{
+    return PlanOf(fields, &listing, nullptr);
+}
+
+namespace {
+
+// Prepare from `given` when there is one, otherwise from a listing of the folder made now and
+// handed to `listed`.
+PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, SourceListing* listed)
 {
     const QString badField = fieldProblem(fields);
     if (!badField.isEmpty())
@@ -139,18 +159,27 @@ PrepareResult Prepare(const JobFields& fields)
         return error(e.message());
     }
 
-    QHash<QString, SourceFileInfo> infos;
-    QString listingProblem;
-    QStringList files = ListSourceFiles(fields.front, fields.ext, &infos, &listingProblem);
-    if (!listingProblem.isEmpty())
-        return error(listingProblem);
+    SourceListing made;
+    if (!given) {
+        QString listingProblem;
+        made.natural = ListSourceFiles(fields.front, fields.ext, &made.infos, &listingProblem);
+        if (!listingProblem.isEmpty())
+            return error(listingProblem);
+        SortNaturally(made.natural);
+        made.front = fields.front;
+        made.ext = fields.ext;
+        if (listed)
+            *listed = made;
+    }
+    const SourceListing& listing = given ? *given : made;
+    const QHash<QString, SourceFileInfo>& infos = listing.infos;
+    QStringList files = listing.natural;
     if (files.isEmpty()) {
         PrepareResult notice;
         notice.kind = PrepareResult::Notice;
         notice.message = NoSourceFilesMessage() + QLatin1Char('\n') + NoSourceFilesDetail(fields.front, fields.ext);
         return notice;
     }
-    SortNaturally(files);
     // The operator's order: what is numbered, in which order.
     const ArrangedScans arranged = ArrangeScans(files, PlanOrder{fields.order, fields.leftout});
     files = arranged.numbered;
@@ -296,3 +325,5 @@ PrepareResult Prepare(const JobFields& fields)
         return error(unsafe);
     return result;
 }
+
+} // namespace

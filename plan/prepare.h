@@ -2,8 +2,11 @@
 // Prepare: the rename plan (and the certifying sheet) from the job fields and the source folder.
 
 #include "plan/plan.h"
+#include "plan/sourcefiles.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class PlanView;
 struct JobFields;
@@ -27,9 +30,22 @@ QString NoSourceFilesMessage();
 // UnitStemProblem, apply/unitpaths.h).
 QString NameStemProblem(const QString& stem);
 
+// The source folder as Prepare listed it: the files in natural order and what the listing said of
+// each. An order edit numbers the same scans again from it, without listing the folder anew.
+struct SourceListing {
+    QStringList natural;
+    QHash<QString, SourceFileInfo> infos;
+    // The folder and the mask it was made for.
+    QString front;
+    QString ext;
+};
+
 // Makes the plan. A field value or a file name holding a line break or another control character
 // (or a file name holding " <=> ") is refused with an Error naming it: such a line could not be
 // shown as one plan line, and nothing is planned. Never throws.
-PrepareResult Prepare(const JobFields& fields);
+// `listing`, when given, receives the listing the plan was made from (empty when none was made).
+PrepareResult Prepare(const JobFields& fields, SourceListing* listing = nullptr);
+// The same from a listing made before (of fields.front and fields.ext): what an order edit plans.
+PrepareResult PrepareFromListing(const JobFields& fields, const SourceListing& listing);
 // The same, and the view shows it: cleared first, then filled with plan.viewLines().
 PrepareResult Prepare(const JobFields& fields, PlanView& view);

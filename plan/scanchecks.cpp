@@ -176,7 +176,8 @@ constexpr int kMaxOpenAtOnce = 32;
 // Files of one size whose samples agree, compared block by block from the start: the group
 // splits at the first block where its files differ, and a file left alone is not read further.
 // Returns the groups whose files hold the same bytes throughout.
-QVector<QVector<int>> SameBytes(FolderOfScans& folders, const Plan& plan, const QVector<int>& group, qint64 size)
+QVector<QVector<int>> SameBytes(FolderOfScans& folders, const QStringList& sources, const QVector<int>& group,
+                               qint64 size)
 {
     constexpr qint64 kBlock = 4 * 1024 * 1024;
     std::vector<std::unique_ptr<ScanFile>> files;
@@ -184,7 +185,7 @@ QVector<QVector<int>> SameBytes(FolderOfScans& folders, const Plan& plan, const 
     QHash<int, int> slot; // entry -> its file
     for (int i : group) {
         auto file = std::make_unique<ScanFile>();
-        if (folders.open(*file, plan.entries[i].source)) { // an unreadable file is never a copy
+        if (folders.open(*file, sources[i])) { // an unreadable file is never a copy
             slot.insert(i, int(files.size()));
             files.push_back(std::move(file));
             classes[0].append(i);
@@ -229,14 +230,15 @@ QVector<QVector<int>> SameBytes(FolderOfScans& folders, const Plan& plan, const 
     return classes;
 }
 
-void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVector<qint64>& sizes,
-                     const QVector<ContentKeys>& keys, Findings& findings)
+// The scans that hold the same bytes, as groups of indexes into `sources`, each in the order of
+// `sources`.
+QVector<QVector<int>> SameBytesGroups(const QStringList& sources, const QVector<bool>& readable,
+                                      const QVector<qint64>& sizes, const QVector<ContentKeys>& keys)
 {
-    // Sizes in plan order of their first file, never in the order of a hash table.
+    // Sizes in the order of their first file, never in the order of a hash table.
     QHash<qint64, int> groupOfSize;
     QVector<QVector<int>> groups;
-    QVector<qint64> groupSize;
-    for (int i = 0; i < plan.entries.size(); ++i) {
+    for (int i = 0; i < sources.size(); ++i) {
         const qint64 size = sizes[i];
         if (size <= 0 || !readable[i])
             continue;
@@ -244,7 +246,6 @@ void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVec
         if (it == groupOfSize.cend()) {
             groupOfSize.insert(size, int(groups.size()));
             groups.append(QVector<int>{i});
-            groupSize.append(size);
         } else {
             groups[it.value()].append(i);
         }
@@ -255,7 +256,7 @@ void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVec
             shared.append(group);
     }
     if (shared.isEmpty())
-        return;
+        return {};
     FolderOfScans folders;
     // First by the bytes already read: the digest of a small file settles it; the head of a
     // larger one is a first sample.
@@ -269,73 +270,76 @@ void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVec
     // Files of one size are compared by a sample of their bytes next, so that a unit of
     // uncompressed TIFFs (all of one size) is not read whole.
     large = SplitBy(large, [&](int i) {
-        const QByteArray key = SampleKey(folders, plan.entries[i].source, sizes[i]);
+        const QByteArray key = SampleKey(folders, sources[i], sizes[i]);
         return key.isEmpty() ? QByteArray::number(i) : key;
     });
     for (const QVector<int>& group : large) {
         if (group.size() <= kMaxOpenAtOnce) {
-            same += SameBytes(folders, plan, group, sizes[group.first()]);
+            same += SameBytes(folders, sources, group, sizes[group.first()]);
             continue;
         }
         // More files than can be open together: each is read once for its digest.
         same += SplitBy({group}, [&](int i) {
             QByteArray digest;
-            return Sha256OfFile(plan.entries[i].source, &digest) ? digest : QByteArray::number(i);
+            return Sha256OfFile(sources[i], &digest) ? digest : QByteArray::number(i);
         });
     }
-
-    // Each copy names the first scan of its bytes, in plan order.
-    QVector<QPair<int, int>> copies;
-    for (const QVector<int>& group : same) {
-        for (int k = 1; k < group.size(); ++k)
-            copies.append({group[k], group.first()});
-    }
-    std::sort(copies.begin(), copies.end());
-    for (const auto& copy : copies) {
-        findings.append({Finding::Duplicate, copy.first,
-                         QStringLiteral("%1: точная копия файла %2 — страница отсканирована дважды")
-                             .arg(Shown(plan.entries[copy.first].source), Shown(plan.entries[copy.second].source))});
-    }
+    return same;
 }
 
 } // namespace
 
-Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
+ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
 {
-    Findings findings;
+    ScanReadings readings;
+    readings.ext = ext;
     const ScanHeader::Format expected = FormatOfExtension(ext);
-    const int n = int(plan.entries.size());
+    // The numbered scans and the left-out ones: a scan brought back into the plan is judged
+    // without being read then.
+    QStringList sources;
+    QVector<qint64> listed;
+    sources.reserve(plan.entries.size() + plan.leftOut.size());
+    listed.reserve(plan.entries.size() + plan.leftOut.size());
+    for (const PlanEntry& entry : plan.entries) {
+        sources.append(entry.source);
+        listed.append(entry.size);
+    }
+    for (const QString& source : plan.leftOut) {
+        sources.append(source);
+        listed.append(-1);
+    }
+    const int n = int(sources.size());
     QVector<ScanHeader> headers(n);
     QVector<bool> readable(n, false);
     QVector<qint64> sizes(n, -1);
     QVector<ContentKeys> keys(n);
     // Sizes another file has too (from the listing): only such files are looked at for copies.
     QHash<qint64, int> sizeCount;
-    for (const PlanEntry& entry : plan.entries)
-        ++sizeCount[entry.size];
+    for (qint64 size : listed)
+        ++sizeCount[size];
     FolderOfScans folders;
     ScanFile file;
     ScanBytes bytes(file, -1); // its buffers serve every scan in turn
     for (int i = 0; i < n; ++i) {
         if (cancelled && cancelled())
-            return findings;
-        const PlanEntry& entry = plan.entries[i];
+            return ScanReadings();
+        const qint64 size = listed[i];
         ScanHeader& h = headers[i];
-        sizes[i] = entry.size;
-        if (entry.size == 0) {
+        sizes[i] = size;
+        if (size == 0) {
             h = EmptyScanHeader(); // the listing says so: nothing to open
-        } else if (!folders.open(file, entry.source)) {
+        } else if (!folders.open(file, sources[i])) {
             h.status = ScanHeader::Unreadable;
             h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
         } else {
-            bytes.restart(entry.size);
+            bytes.restart(size);
             if (!bytes.readHead(expected == ScanHeader::Tiff ? ScanBytes::TiffHeadBytes : ScanBytes::HeadBytes)) {
                 h.status = ScanHeader::Unreadable;
                 h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
             } else {
                 h = ReadScanHeader(bytes, expected);
                 sizes[i] = bytes.size();
-                if (h.status == ScanHeader::Ok && (entry.size < 0 || sizes[i] != entry.size || sizeCount.value(entry.size) > 1)) {
+                if (h.status == ScanHeader::Ok && (size < 0 || sizes[i] != size || sizeCount.value(size) > 1)) {
                     ContentKeys& k = keys[i];
                     k.taken = true;
                     k.whole = bytes.whole();
@@ -350,6 +354,51 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
             }
             file.close();
         }
+        readable[i] = h.status == ScanHeader::Ok;
+    }
+    if (cancelled && cancelled())
+        return ScanReadings();
+    readings.scans.reserve(n);
+    for (int i = 0; i < n; ++i)
+        readings.scans.insert(sources[i], ScanReadings::Scan{headers[i], -1});
+    const QVector<QVector<int>> same = SameBytesGroups(sources, readable, sizes, keys);
+    for (int group = 0; group < same.size(); ++group) {
+        for (int i : same[group])
+            readings.scans[sources[i]].sameBytes = group;
+    }
+    readings.complete = true;
+    return readings;
+}
+
+bool ReadingsCover(const ScanReadings& readings, const Plan& plan, const QString& ext)
+{
+    if (!readings.complete || readings.ext != ext)
+        return false;
+    for (const PlanEntry& entry : plan.entries) {
+        if (!readings.scans.contains(entry.source))
+            return false;
+    }
+    return true;
+}
+
+Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
+{
+    const ScanReadings readings = ReadScans(plan, ext, cancelled);
+    return readings.complete ? JudgeScans(plan, readings) : Findings();
+}
+
+Findings JudgeScans(const Plan& plan, const ScanReadings& readings)
+{
+    Findings findings;
+    const int n = int(plan.entries.size());
+    QVector<ScanHeader> headers(n);
+    QVector<bool> readable(n, false);
+    QVector<int> sameBytes(n, -1);
+    for (int i = 0; i < n; ++i) {
+        const PlanEntry& entry = plan.entries[i];
+        const ScanReadings::Scan scan = readings.scans.value(entry.source);
+        const ScanHeader& h = headers[i] = scan.header;
+        sameBytes[i] = scan.sameBytes;
         readable[i] = h.status == ScanHeader::Ok;
         if (h.status == ScanHeader::Ok)
             continue;
@@ -370,9 +419,20 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
         }
     }
 
-    if (cancelled && cancelled())
-        return findings;
-    CheckDuplicates(plan, readable, sizes, keys, findings);
+    // Each copy names the first scan of its bytes in plan order.
+    QHash<int, int> firstOfBytes; // group -> entry
+    for (int i = 0; i < n; ++i) {
+        if (sameBytes[i] < 0)
+            continue;
+        const auto first = firstOfBytes.constFind(sameBytes[i]);
+        if (first == firstOfBytes.cend()) {
+            firstOfBytes.insert(sameBytes[i], i);
+            continue;
+        }
+        findings.append({Finding::Duplicate, i,
+                         QStringLiteral("%1: точная копия файла %2 — страница отсканирована дважды")
+                             .arg(Shown(plan.entries[i].source), Shown(plan.entries[first.value()].source))});
+    }
 
     // Orientation and pixel size are compared within scans of one kind: in a unit of spreads
     // the single pages (first page, reverse sides) are a group of their own.

@@ -366,7 +366,7 @@ void TestFileJob::unfinishedRenameOffered()
              qPrintable(shown[0].message));
     QVERIFY(shown[0].width <= form->frameGeometry().width());
     TRY_COMPARE(shown.size(), outcome.isEmpty() ? 1 : 2);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     if (!outcome.isEmpty())
         QVERIFY2(shown[1].message.startsWith(outcome), qPrintable(shown[1].message));
 
@@ -414,7 +414,7 @@ void TestFileJob::undoLastRename()
     control<QCheckBox>("withsha")->setChecked(true);
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QCOMPARE(shown.size(), 2);
     QVERIFY(QFileInfo::exists(ManifestPath(Stem)));
     shown.clear();
@@ -440,7 +440,7 @@ void TestFileJob::undoLastRename()
                             "Сканы (4) вернутся из папки «%1» на прежние места. "
                             "Будут удалены также лист-заверитель и манифест SHA-256 этого переименования.")
                  .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(Stem))));
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     if (!confirm) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size(), 4);
@@ -481,7 +481,7 @@ void TestFileJob::stoppedUndoOffered()
     setStemFields();
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QCOMPARE(QDir("FRONT").entryList(QDir::Files).size(), 0);
 
     QList<QStringList> offered;
@@ -500,7 +500,7 @@ void TestFileJob::stoppedUndoOffered()
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
     secondMoveBackGate.release();
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     TRY_COMPARE(offered.size(), 1);
     QCOMPARE(offered[0], QStringList({ContinueUndoCommand(), "Позже"}));
     QVERIFY2(shown.last().message.startsWith("Отмена переименования остановлена (файлов возвращено или удалено: 2)."),
@@ -522,7 +522,7 @@ void TestFileJob::stoppedUndoOffered()
     TRY_COMPARE(offered.size(), 2);
     QVERIFY2(shown.first().message.startsWith(QStringLiteral("Отмена переименования дела «%1» не закончена").arg(Stem)),
              qPrintable(shown.first().message));
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     TRY_COMPARE(QDir("FRONT").entryList(QDir::Files).size(), 6);
     QVERIFY(!QDir(Stem).exists());
     QVERIFY(!QFileInfo::exists(JournalFileName()));
@@ -544,7 +544,7 @@ void TestFileJob::focusKeptOverAJob()
     fond->setFocus();
     QCOMPARE(QApplication::focusWidget(), fond);
     form->renamerClick();
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
     QCOMPARE(QApplication::focusWidget(), fond);
 }

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QHelpEvent>
@@ -341,9 +342,9 @@ void TestForm1::controls()
         QCOMPARE(editor->focusPolicy(), Qt::ClickFocus);
         QCOMPARE(editor->height(), 43);
     } else if (auto* view = qobject_cast<PlanTable*>(w)) {
-        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(view->lineCount(), 0);
-        QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(!view->wordWrap() && view->uniformItemSizes());
     } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
         QCOMPARE(bar->value(), 0);
         QCOMPARE(bar->minimum(), 0);
@@ -661,17 +662,29 @@ void TestForm1::planTableLines()
     QCOMPARE(view.lineText(4999), many.last());
     QCOMPARE(view.lineText(5000), QString("tail"));
 
-    // Marking every line lays out none of the lines out of sight (a mark on each keystroke).
+    // Marking every line keeps the operator's place; each mark is its line's hint.
     view.resize(600, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, StateWaitMs));
+    view.setCaretLine(3000);
+    const int scrolled = view.verticalScrollBar()->value();
     QHash<int, QString> marks;
     for (int i = 0; i < 5000; ++i)
-        marks.insert(i, QString("reason"));
+        marks.insert(i, QString("reason %1").arg(i));
     view.setLineMarks(marks);
     QCOMPARE(view.lineMarks().size(), 5000);
     QCoreApplication::processEvents();
-    QCOMPARE(view.document()->findBlockByNumber(4000).layout()->lineCount(), 0);
+    QCOMPARE(view.caretLine(), 3000);
+    QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+    QCOMPARE(view.planModel()->index(4000).data(Qt::ToolTipRole).toString(), QString("reason 4000"));
+
+    // Ctrl+C copies the selected lines as they read; Ctrl+A then Ctrl+C the whole view.
+    view.selectLines(4998, 5000);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringList({many.at(4998), many.at(4999), "tail"}).join('\n'));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringList(many + QStringList{"tail"}).join('\n'));
 }
 
 void TestForm1::toolTipSwitch()
@@ -774,7 +787,7 @@ void TestForm1::rename()
     };
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     PlatformFaultTestHook = nullptr;
     QVERIFY(TargetOfRemoved.isEmpty());
 
@@ -944,8 +957,7 @@ void TestForm1::doubleClickOpens()
     if (line >= 0) {
         form->creatorClick();
         QVERIFY(table()->lineCount() > line);
-        const QTextCursor cursor(table()->document()->findBlockByNumber(line));
-        at = table()->cursorRect(cursor).center() + QPoint(3, 0);
+        at = table()->lineRect(line).center() + QPoint(3, 0);
     }
     QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, at);
 
@@ -1269,15 +1281,14 @@ void TestForm1::movedLineStaysInView()
     table()->setFocus();
     table()->verticalScrollBar()->setValue(150); // a line half way down is the first in view
     QCoreApplication::processEvents();
-    const auto at = [this](int line) { return QTextCursor(table()->document()->findBlockByNumber(line)); };
-    const int first = table()->cursorForPosition(QPoint(1, 1)).blockNumber();
+    const int first = table()->indexAt(QPoint(1, 1)).row();
     QVERIFY(first > 100);
     int line = first;
     if (key == Qt::Key_Down) {
-        while (table()->cursorRect(at(line + 1)).bottom() < table()->viewport()->height())
+        while (table()->lineRect(line + 1).bottom() < table()->viewport()->height())
             ++line;
     }
-    table()->setTextCursor(at(line));
+    table()->setCaretLine(line);
     QVERIFY(table()->viewport()->rect().contains(table()->cursorRect()));
     QTest::keyClick(table(), Qt::Key(key), Qt::AltModifier);
     QCOMPARE(table()->caretLine(), key == Qt::Key_Up ? line - 1 : line + 1);
@@ -1311,13 +1322,15 @@ void TestForm1::orderEditedInPlanView()
 
     // Alt+↓ on the second line, Del on the first: the names follow at once.
     table()->setFocus();
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(names(), (QStringList{"IMG_1.JPG 0_1.JPG", "IMG_3.JPG 0~1_3.JPG", "IMG_2.JPG 1~2_3.JPG",
                                    "IMG_4.JPG 2~лз_3.JPG"}));
     QCOMPARE(table()->caretLine(), 2); // the moved line stays the current one
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(0)));
+    table()->setCaretLine(0);
     QTest::keyClick(table(), Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
     QVERIFY(table()->lineText(3).startsWith("FRONT" + QString(QDir::separator()) + "IMG_1.JPG "));
     QVERIFY(!table()->lineText(3).contains(PlanSeparator()));
@@ -1340,13 +1353,13 @@ void TestForm1::orderEditedInPlanView()
     QCOMPARE(names(), (QStringList{"IMG_3.JPG 0_1.JPG", "IMG_2.JPG 0~1_3.JPG", "IMG_4.JPG 1~лз_3.JPG"}));
     QStringList opened;
     recordOpenedFiles(opened);
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(3)));
+    table()->setCaretLine(3);
     form->TableDblClick(); // the left-out scan can be looked at too
     QCOMPARE(opened, QStringList{"FRONT" + QString(QDir::separator()) + "IMG_1.JPG"});
 
     // Rename carries out the edited plan; the left-out scan stays where it was.
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
     QCOMPARE(QDir("FRONT").entryList(QDir::Files), QStringList{"IMG_1.JPG"});
     QVERIFY(table()->order().isNatural()); // done: it must not number the next unit's scans
@@ -1391,7 +1404,7 @@ void TestForm1::fieldEditedAfterPrepare()
 
     shown.clear();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QVERIFY(!shown.isEmpty());
     QVERIFY2(shown.first().message.contains("план составлен заново"), qPrintable(shown.first().message));
     QVERIFY2(shown.last().message.startsWith(RenameSucceededMessage()), qPrintable(shown.last().message));
@@ -1415,7 +1428,7 @@ void TestForm1::orderEditUndoneInPlan()
     setStemFields();
     form->creatorClick();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QVERIFY(QFileInfo::exists(JournalFileName()));
     const QStringList firstUnit = QDir("АРХ_Д_12_3_45").entryList(QDir::Files);
     QCOMPARE(firstUnit.size(), 4);
@@ -1435,28 +1448,35 @@ void TestForm1::orderEditUndoneInPlan()
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
     table()->setFocus();
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(sources(), edited);
 
     shown.clear();
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier); // nothing further back
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), edited);
     QAction* naturalOrder = table()->orderActions().at(5);
     QCOMPARE(naturalOrder->text(), QString("Исходный порядок"));
     naturalOrder->trigger();
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), natural);
     QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), edited);
     QCOMPARE(form->plan().entries.at(1).newName, QString("АРХ_Д_12_3_46_0~1_3.JPG"));
     // «Поставить перед…» takes the sheet as the page shows it: the last scan before sheet 1.
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(3)));
+    table()->setCaretLine(3);
     QVERIFY(!table()->putSelectedBeforeSheet("3а"));
     QVERIFY(table()->putSelectedBeforeSheet("1"));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(sources(), QString("IMG_1 IMG_4 IMG_3 IMG_2"));
 
     // No question, no file touched: the first unit and its journal are as they were.
@@ -1487,7 +1507,7 @@ void TestForm1::takenTargetNamed()
 
     shown.clear();
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     QVERIFY2(shown.first().message.contains("Проверка нашла предупреждения (2)"), qPrintable(shown.first().message));
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown[1].message.startsWith(RenameFailedMessage() + "\nНе выполнено: 2 из 4 сканов."), qPrintable(shown[1].message));
@@ -1509,27 +1529,31 @@ void TestForm1::delWalksDownInsReturns()
         return QFileInfo(SourcePathOfPlanLine(table()->lineText(table()->caretLine()))).fileName();
     };
     table()->setFocus();
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents(); // the plan is numbered anew
     QCOMPARE(current(), QString("IMG_3.JPG"));
     QTest::keyClick(table(), Qt::Key_Delete);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(current(), QString("IMG_4.JPG"));
     QTest::keyClick(table(), Qt::Key_Delete); // the last line: the one before it is next
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(current(), QString("IMG_1.JPG"));
     QCOMPARE(form->plan().entries.size(), 1);
 
     // The left-out lines follow the plan line; Ins on the first of them returns IMG_2.
-    table()->setTextCursor(QTextCursor(table()->document()->findBlockByNumber(1)));
+    table()->setCaretLine(1);
     QVERIFY(table()->lineText(1).startsWith(QDir::toNativeSeparators("FRONT/IMG_2.JPG")));
     QTest::keyClick(table(), Qt::Key_Insert);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(form->plan().entries.size(), 2);
     QCOMPARE(form->plan().leftOut.size(), 2);
-    for (int row = 0; row < 2; ++row) {
-        const QTextBlock block = table()->document()->findBlockByNumber(row);
-        QVERIFY2(!block.begin().fragment().charFormat().fontItalic(), qPrintable(block.text()));
-    }
-    const QTextBlock leftOut = table()->document()->findBlockByNumber(2);
-    QVERIFY(leftOut.begin().fragment().charFormat().fontItalic());
+    const auto italic = [this](int row) {
+        return table()->planModel()->index(row).data(Qt::FontRole).value<QFont>().italic();
+    };
+    QVERIFY(!italic(0) && !italic(1));
+    QVERIFY(italic(2) && italic(3));
+    QVERIFY(table()->planModel()->index(2).data(Qt::ToolTipRole).toString().contains("исключён из плана"));
 }
 
 #include "tst_form1.moc"

@@ -7,6 +7,7 @@
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "foliantmain/filejob.h"
+#include "foliantmain/planreview.h"
 #include "lockholder.h"
 #include "plan/prepare.h"
 #include "planfixture.h"
@@ -82,6 +83,7 @@ void TestFormLock::renameRefusedWhileAnotherJobRuns()
     form->findChild<QLineEdit*>("delo")->setText("45");
     form->creatorClick();
     QCOMPARE(form->plan().entries.size(), 3);
+    TRY_VERIFY(!form->planReview()->checking()); // Rename asks once the scans are checked
 
     LockHolder holder(folder.path());
     QVERIFY(holder.holds());

@@ -27,7 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QToolTip>
 #include <QtTest>
 
@@ -65,6 +64,8 @@ private slots:
     void previewPanel();
     void findingsList();
     void editDropsRunningCheck();
+    void orderEditJudgedFromReadings_data();
+    void orderEditJudgedFromReadings();
     void renameSeesChangedScans_data();
     void renameSeesChangedScans();
 
@@ -175,10 +176,8 @@ void TestReview::flaggedLineAndSummary()
 
     // The hint over the flagged line is its reason; over another line, the view's own hint.
     auto hintAt = [this](int line) {
-        const QTextBlock block = table()->document()->findBlockByNumber(line);
-        const QRect area = table()->cursorRect(QTextCursor(block)); // in the viewport
-        const QPoint inView = table()->viewport()->mapTo(table(), QPoint(40, area.center().y()));
-        QHelpEvent event(QEvent::ToolTip, inView, table()->mapToGlobal(inView));
+        const QPoint inView(40, table()->lineRect(line).center().y()); // in the viewport
+        QHelpEvent event(QEvent::ToolTip, inView, table()->viewport()->mapToGlobal(inView));
         QApplication::sendEvent(table()->viewport(), &event);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
@@ -214,7 +213,7 @@ void TestReview::questionBeforeRename()
     prepareUnit(true);
     answer = answerGiven;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     // One question: what will happen, then the warnings.
     QCOMPARE(shown.size(), moved ? 2 : 1);
     const QString first = shown.first();
@@ -279,8 +278,7 @@ void TestReview::previewPanel()
     QCOMPARE(panel->geometry().right(), 834);
     QCOMPARE(panel->geometry().top(), table()->geometry().top());
 
-    QTextCursor cursor(table()->document()->findBlockByNumber(1));
-    table()->setTextCursor(cursor);
+    table()->setCaretLine(1);
     TRY_VERIFY(!spy.isEmpty());
     QVERIFY(spy.last().at(0).toString().endsWith("IMG_2.JPG"));
     const QImage shownPicture = panel->picture();
@@ -373,12 +371,63 @@ void TestReview::editDropsRunningCheck()
     QVERIFY(table()->lineMarks().isEmpty());
     QVERIFY(summary()->text().contains("сканы не проверены"));
 
+    // Rename reads the scans again and asks once they are read; the window is not held meanwhile.
     answer = ResultNo;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    QCOMPARE(shown.size(), 1);
+    QVERIFY(form->planReview()->checking());
+    TRY_COMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains("точная копия"), qPrintable(shown.first()));
     QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
     QVERIFY(!summary()->text().contains("сканы не проверены"));
+}
+
+void TestReview::orderEditJudgedFromReadings_data()
+{
+    QTest::addColumn<bool>("whileChecking");
+    QTest::newRow("after the check") << false;
+    QTest::newRow("while the check runs") << true;
+}
+
+// An order edit numbers the same scans anew: the checks follow the new order (the copy is now the
+// other scan of the two) from what was read, and no scan is read again for it. A check still
+// reading the scans is not started afresh: it goes on and judges the edited plan.
+void TestReview::orderEditJudgedFromReadings()
+{
+    QFETCH(bool, whileChecking);
+    folder->addScans(4, 3000);
+    QVERIFY(QFile::remove("FRONT/IMG_3.JPG"));
+    QVERIFY(QFile::copy("FRONT/IMG_2.JPG", "FRONT/IMG_3.JPG"));
+    control<QLineEdit>("fond")->setText("12");
+    control<QLineEdit>("Opic")->setText("3");
+    control<QLineEdit>("delo")->setText("45");
+    scanOpens = 0;
+    holdFirstOpen = whileChecking;
+    ScanOpenTestHook = &NoteScanOpen;
+    form->creatorClick();
+    if (whileChecking) {
+        QVERIFY(checkEntered.tryAcquire(1, 60000)); // the check holds the first scan
+    } else {
+        TRY_VERIFY(!form->planReview()->checking());
+        QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
+    }
+    const int opened = scanOpens.load();
+
+    table()->setFocus();
+    table()->setCaretLine(2);
+    QTest::keyClick(table(), Qt::Key_Up, Qt::AltModifier); // IMG_3 before IMG_2
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(QFileInfo(form->plan().entries.at(1).source).fileName(), QString("IMG_3.JPG"));
+    QCOMPARE(form->planReview()->checking(), whileChecking);
+    if (!whileChecking)
+        QCOMPARE(scanOpens.load(), opened);
+    checkGate.release();
+    TRY_VERIFY(!form->planReview()->checking());
+    TRY_COMPARE(form->planReview()->checksRunning(), 0);
+    const QString copy = QStringLiteral("%1: точная копия файла %2")
+                             .arg(QStringLiteral("«%1»").arg(QDir::toNativeSeparators("FRONT/IMG_2.JPG")),
+                                  QStringLiteral("«%1»").arg(QDir::toNativeSeparators("FRONT/IMG_3.JPG")));
+    QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
+    QVERIFY2(table()->lineMarks().value(2).startsWith(copy), qPrintable(table()->lineMarks().value(2)));
 }
 
 void TestReview::renameSeesChangedScans_data()
@@ -426,7 +475,7 @@ void TestReview::renameSeesChangedScans()
     scanOpens = 0;
     ScanOpenTestHook = &NoteScanOpen;
     QTest::mouseClick(control<QPushButton>("renamer"), Qt::LeftButton);
-    TRY_VERIFY(!form->fileJob()->isRunning());
+    TRY_VERIFY(!form->planReview()->checking() && !form->fileJob()->isRunning());
     TRY_VERIFY(!form->planReview()->checking());
 
     const int renamed = int(QDir("АРХ_Д_12_3_45").entryList({"*.JPG"}, QDir::Files).size());
