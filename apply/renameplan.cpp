@@ -5,6 +5,7 @@
 #include "journalarchive.h"
 #include "resume.h"
 #include "unitpaths.h"
+#include "worklock.h"
 #include "plan/plan.h"
 #include "plan/prepare.h"
 
@@ -76,6 +77,16 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress,
                         const RenameOptions& options)
 {
+    // One job per working folder, from the journal written to its end recorded.
+    WorkLock lock;
+    {
+        QString refusal;
+        if (!lock.acquire(&refusal)) {
+            RenameResult result;
+            result.refusal = refusal;
+            return result;
+        }
+    }
     {
         // A stem that cannot name a folder inside the working folder: nothing is touched.
         const QString refusal = NameStemProblem(stem);

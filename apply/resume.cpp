@@ -6,6 +6,7 @@
 #include "apply/sha256.h"
 #include "apply/unitpaths.h"
 #include "apply/wholefile.h"
+#include "apply/worklock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -263,8 +264,15 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
 
 RenameResult FinishRename(const QString& journalPath, const RenameProgress& progress)
 {
-    Journal journal;
+    // One job per working folder, from the journal read to its end recorded.
+    WorkLock lock;
     QString error;
+    if (!lock.acquire(&error)) {
+        RenameResult result;
+        result.refusal = error;
+        return result;
+    }
+    Journal journal;
     if (!ReadJournal(journalPath, &journal, &error)) {
         RenameResult result;
         result.kind = RenameResult::JournalError;
