@@ -79,14 +79,9 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
 {
     // One job per working folder, from the journal written to its end recorded.
     WorkLock lock;
-    {
-        QString refusal;
-        if (!lock.acquire(&refusal)) {
-            RenameResult result;
-            result.refusal = refusal;
-            return result;
-        }
-    }
+    RenameResult busy;
+    if (!lock.acquire(&busy.refusal))
+        return busy;
     {
         // A stem that cannot name a folder inside the working folder: nothing is touched.
         const QString refusal = NameStemProblem(stem);

@@ -266,13 +266,11 @@ RenameResult FinishRename(const QString& journalPath, const RenameProgress& prog
 {
     // One job per working folder, from the journal read to its end recorded.
     WorkLock lock;
-    QString error;
-    if (!lock.acquire(&error)) {
-        RenameResult result;
-        result.refusal = error;
-        return result;
-    }
+    RenameResult busy;
+    if (!lock.acquire(&busy.refusal))
+        return busy;
     Journal journal;
+    QString error;
     if (!ReadJournal(journalPath, &journal, &error)) {
         RenameResult result;
         result.kind = RenameResult::JournalError;
