@@ -77,13 +77,9 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress,
                         const RenameOptions& options)
 {
-    // One job per working folder, from the journal written to its end recorded.
-    WorkLock lock;
-    RenameResult busy;
-    if (!lock.acquire(&busy.refusal))
-        return busy;
     {
-        // A stem that cannot name a folder inside the working folder: nothing is touched.
+        // A stem that cannot name a folder inside the working folder: nothing is touched (not
+        // even the lock file made).
         const QString refusal = NameStemProblem(stem);
         if (!refusal.isEmpty()) {
             RenameResult result;
@@ -91,6 +87,11 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
             return result;
         }
     }
+    // One job per working folder, from the first look at the disk to the end recorded.
+    WorkLock lock;
+    RenameResult busy;
+    if (!lock.acquire(&busy.refusal))
+        return busy;
     // Scans outside the working folder are journaled with their folder (journal.h): the run can
     // be finished and undone like any other.
     Journal journal = JournalOfPlan(plan, stem, lzok, withCopy, options.withSha);
