@@ -116,6 +116,10 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
 
+// Whether the file systems of this system tell file names apart by letter case: those of Windows
+// do not. Every comparison of paths and names of files goes by it (SamePathText, PathTextKey).
+Qt::CaseSensitivity PlatformFileNameCase();
+
 // A library of the system loaded when first needed (its file name, as the system's loader takes
 // it), and a function of it by name; null when either is missing. The library stays loaded.
 void* PlatformLoadLibrary(const char* fileName);

@@ -1,5 +1,6 @@
 #include "apply/worklock.h"
 
+#include "apply/unitpaths.h"
 #include "plan/sourcefiles.h"
 
 #include <QCoreApplication>
@@ -30,11 +31,7 @@ QString lockPath(const QString& folder)
 
 QString key(const QString& path)
 {
-    QString k = QFileInfo(path).absoluteFilePath();
-#ifdef Q_OS_WIN
-    k = k.toCaseFolded();
-#endif
-    return k;
+    return PathTextKey(QFileInfo(path).absoluteFilePath());
 }
 
 QString programName()
