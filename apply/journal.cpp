@@ -1,9 +1,9 @@
 #include "apply/journal.h"
 
-#include "apply/fileops.h"
-#include "apply/platform.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/fileops.h"
+#include "files/platform.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
 #include "plan/folderentries.h"
 #include "plan/plan.h"
 #include "plan/prepareguard.h"

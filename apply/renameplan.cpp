@@ -1,10 +1,10 @@
 #include "renameplan.h"
 
-#include "fileops.h"
+#include "files/fileops.h"
 #include "journal.h"
 #include "journalarchive.h"
 #include "resume.h"
-#include "unitpaths.h"
+#include "files/unitpaths.h"
 #include "worklock.h"
 #include "plan/plan.h"
 #include "plan/prepare.h"

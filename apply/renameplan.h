@@ -1,7 +1,7 @@
 #pragma once
 // Rename: carries out the plan that Prepare left in the plan view.
 
-#include "apply/unitpaths.h" // OutputFolder, TargetPath, CertificatePath
+#include "files/unitpaths.h" // OutputFolder, TargetPath, CertificatePath
 
 #include <QString>
 #include <QStringList>

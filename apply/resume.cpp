@@ -1,11 +1,11 @@
 #include "apply/resume.h"
 
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/manifest.h"
-#include "apply/platform.h"
-#include "apply/sha256.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/platform.h"
+#include "files/sha256.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
 #include "apply/worklock.h"
 
 #include <QDir>

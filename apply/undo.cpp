@@ -1,10 +1,10 @@
 #include "apply/undo.h"
 
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/manifest.h"
-#include "apply/platform.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/platform.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
 #include "apply/worklock.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "apply/worklock.h"
 
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 #include "plan/sourcefiles.h"
 
 #include <QCoreApplication>

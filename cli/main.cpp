@@ -12,7 +12,7 @@
 
 #include "apply/filenames.h"
 #include "apply/journalarchive.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/renameplan.h"

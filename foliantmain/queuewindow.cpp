@@ -4,7 +4,7 @@
 #include "apply/journal.h"
 #include "apply/journalarchive.h"
 #include "apply/resume.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 #include "apply/renameplan.h"
 #include "apply/undo.h"
 #include "apply/worklock.h"

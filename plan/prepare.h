@@ -24,7 +24,7 @@ struct PrepareResult {
 QString NoSourceFilesMessage();
 
 // Why a name stem cannot name the output folder, or empty text when it can (the rules of
-// UnitStemProblem, apply/unitpaths.h).
+// UnitStemProblem, files/unitpaths.h).
 QString NameStemProblem(const QString& stem);
 
 // Makes the plan. A field value or a file name holding a line break or another control character

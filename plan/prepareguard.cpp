@@ -1,6 +1,6 @@
 #include "plan/prepareguard.h"
 
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "plan/plan.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"

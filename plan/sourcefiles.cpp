@@ -1,6 +1,6 @@
 #include "plan/sourcefiles.h"
 
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 #include "plan/folderentries.h"
 #include "plan/plan.h"
 #include "plan/planview.h"

@@ -3,11 +3,11 @@
 
 #include "apply/journal.h"
 #include "apply/manifest.h"
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "apply/renameplan.h"
 #include "apply/resume.h"
 #include "apply/undo.h"
-#include "apply/wholefile.h"
+#include "files/wholefile.h"
 #include "plan/folderentries.h"
 #include "plan/prepare.h"
 #include "plan/sourcefiles.h"

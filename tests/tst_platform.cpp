@@ -3,7 +3,7 @@
 // shown in the system's own form, and a scan is opened by its associated program directly.
 
 #include "apply/fileopener.h"
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/renameplan.h"
 #include "foliantmain/programlook.h"
 #include "plan/prepare.h"

@@ -1,6 +1,6 @@
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 
-#include "apply/platform.h"
+#include "files/platform.h"
 
 #include <QDir>
 #include <QStringBuilder>

@@ -1,6 +1,7 @@
 #pragma once
 // The operating-system calls behind the file operations. One implementation per platform
-// (platform_posix.cpp, platform_win.cpp); nothing else in apply/ calls the system directly.
+// (platform_posix.cpp, platform_win.cpp); nothing else in files/ or apply/ calls the system
+// directly.
 // Every function reports success as a flag and, when asked, a short reason in `error`.
 
 #include <QByteArray>
