@@ -1,6 +1,6 @@
 #include "backup.h"
 
-#include "fileops.h"
+#include "files/fileops.h"
 #include "plan/prepare.h"
 
 #include <QFileInfo>

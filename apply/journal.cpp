@@ -1,9 +1,9 @@
 #include "apply/journal.h"
 
-#include "apply/fileops.h"
-#include "apply/platform.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/fileops.h"
+#include "files/platform.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
 #include "plan/folderentries.h"
 #include "plan/plan.h"
 #include "plan/prepareguard.h"
@@ -157,11 +157,7 @@ QString shown(const QString& text)
 // same by their text (letter case ignored on Windows).
 bool samePath(QStringView a, QStringView b)
 {
-#ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-    return a == b;
-#endif
+    return a.compare(b, PlatformFileNameCase()) == 0;
 }
 
 // A number field of the journal: decimal, nothing else.
@@ -232,13 +228,6 @@ QString JournalProblem(const Journal& journal)
     QSet<QString> targets;
     sources.reserve(journal.lines.size());
     targets.reserve(journal.lines.size());
-    const auto key = [](const QString& path) {
-#ifdef Q_OS_WIN
-        return path.toLower();
-#else
-        return path;
-#endif
-    };
     if (!journal.scansFolder.isEmpty() && !IsScansFolderOutside(journal.scansFolder))
         return QStringLiteral("папка сканов «%1» не полный путь к папке").arg(shown(journal.scansFolder));
     // The scans of a run lie in one folder or a few: each folder is judged once.
@@ -287,13 +276,13 @@ QString JournalProblem(const Journal& journal)
                 || (unit.isEmpty()
                     && (samePath(targetName, JournalFileName()) || samePath(targetName, QStringLiteral("foliant.ini")))))
                 return bad(i + 1, QStringLiteral("цель «%1» — файл самой программы").arg(shown(line.target)));
-            if (targets.contains(key(line.target)))
+            if (targets.contains(PathTextKey(line.target)))
                 return bad(i + 1, QStringLiteral("цель «%1» встречается в плане дважды").arg(shown(line.target)));
-            targets.insert(key(line.target));
+            targets.insert(PathTextKey(line.target));
         }
-        if (sources.contains(key(line.source)))
+        if (sources.contains(PathTextKey(line.source)))
             return bad(i + 1, QStringLiteral("источник «%1» встречается в плане дважды").arg(shown(line.source)));
-        sources.insert(key(line.source));
+        sources.insert(PathTextKey(line.source));
     }
     for (const QString& file : journal.written) {
         if (!SamePathText(file, CertificatePath(journal.stem)) && !SamePathText(file, ManifestPath(journal.stem)))

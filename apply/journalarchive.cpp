@@ -1,9 +1,9 @@
 #include "apply/journalarchive.h"
 
 #include "apply/journal.h"
-#include "apply/platform.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/platform.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
 
 QString KeptJournalPath(const QString& stem)
 {

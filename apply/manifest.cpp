@@ -1,10 +1,10 @@
 #include "apply/manifest.h"
 
-#include "apply/platform.h"
-#include "apply/sha256.h"
+#include "files/platform.h"
+#include "files/sha256.h"
 #include "plan/folderentries.h"
 #include "plan/sourcefiles.h"
-#include "apply/wholefile.h"
+#include "files/wholefile.h"
 
 #include <QDir>
 #include <QFile>

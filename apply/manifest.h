@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "apply/unitpaths.h" // ManifestPath
+#include "files/unitpaths.h" // ManifestPath
 
 // One line of the manifest (a name with a backslash or a line break is escaped as sha256sum does).
 QString ManifestLine(const QByteArray& digest, const QString& name);

@@ -3,7 +3,7 @@
 #include "apply/journal.h"
 #include "apply/renameplan.h"
 #include "apply/undo.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 
 #include <QDir>
 

@@ -1,10 +1,11 @@
 #include "renameplan.h"
 
-#include "fileops.h"
+#include "files/fileops.h"
 #include "journal.h"
 #include "journalarchive.h"
 #include "resume.h"
-#include "unitpaths.h"
+#include "files/unitpaths.h"
+#include "worklock.h"
 #include "plan/plan.h"
 #include "plan/prepare.h"
 
@@ -50,7 +51,8 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const RenameOptions& options)
 {
     {
-        // A stem that cannot name a folder inside the working folder: nothing is touched.
+        // A stem that cannot name a folder inside the working folder: nothing is touched (not
+        // even the lock file made).
         const QString refusal = NameStemProblem(stem);
         if (!refusal.isEmpty()) {
             RenameResult result;
@@ -58,6 +60,11 @@ RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
             return result;
         }
     }
+    // One job per working folder, from the first look at the disk to the end recorded.
+    WorkLock lock;
+    RenameResult busy;
+    if (!lock.acquire(&busy.refusal))
+        return busy;
     // Scans outside the working folder are journaled with their folder (journal.h): the run can
     // be finished and undone like any other.
     Journal journal = JournalOfPlan(plan, stem, lzok, withCopy, options.withSha);

@@ -1,7 +1,7 @@
 #pragma once
 // Rename: carries out the plan that Prepare left in the plan view.
 
-#include "apply/unitpaths.h" // OutputFolder, TargetPath, CertificatePath
+#include "files/unitpaths.h" // OutputFolder, TargetPath, CertificatePath
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +44,8 @@ struct RenameResult {
     QVector<bool> lineOk;       // outcome of each plan line, in plan order
     QString certificatePath;    // set when the file was to be written
     QString certificateError;   // why it was not written
-    QString refusal;            // why nothing was tried (the stem cannot name the output folder)
+    QString refusal;            // why nothing was tried (another job holds the working folder, the
+                                // stem cannot name the output folder)
     QString manifestPath;       // set when the manifest was to be written
     QString manifestError;      // why it was not written
     QString journalError;       // JournalError: the message for the operator
@@ -68,7 +69,8 @@ QString ManifestNotWrittenMessage(const QString& path, const QString& error);
 // Progress counts the lines of the plan view (plan lines and the block).
 // Before the first file is touched the whole plan goes to the journal of the working folder
 // (journal.h); its end is recorded there. With withSha the manifest (manifest.h) is written too.
-// The progress callbacks are called on the thread that runs the rename.
+// The progress callbacks are called on the thread that runs the rename. The working folder's lock
+// (worklock.h) is held for the whole run; when another job holds it nothing is touched (refusal).
 RenameResult RenamePlan(const Plan& plan, const QString& stem, bool lzok,
                         const std::function<bool()>& withCopy, const RenameProgress& progress = {},
                         const RenameOptions& options = {});

@@ -1,11 +1,12 @@
 #include "apply/resume.h"
 
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/manifest.h"
-#include "apply/platform.h"
-#include "apply/sha256.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/platform.h"
+#include "files/sha256.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
+#include "apply/worklock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -263,6 +264,11 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
 
 RenameResult FinishRename(const QString& journalPath, const RenameProgress& progress)
 {
+    // One job per working folder, from the journal read to its end recorded.
+    WorkLock lock;
+    RenameResult busy;
+    if (!lock.acquire(&busy.refusal))
+        return busy;
     Journal journal;
     QString error;
     if (!ReadJournal(journalPath, &journal, &error)) {

@@ -16,7 +16,8 @@
 RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool resuming,
                              const RenameProgress& progress = {});
 
-// Finishes the unfinished run of the journal at `journalPath`.
+// Finishes the unfinished run of the journal at `journalPath`, holding the working folder's lock
+// (worklock.h) from the journal read to its end recorded; refused (refusal) while another job holds it.
 RenameResult FinishRename(const QString& journalPath, const RenameProgress& progress = {});
 
 // "Журнал переименования не записан: …" / "… не прочитан: …", no file touched.

@@ -1,10 +1,11 @@
 #include "apply/undo.h"
 
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/manifest.h"
-#include "apply/platform.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/platform.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
+#include "apply/worklock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,6 +90,10 @@ void undoSheet(const Journal& journal, const QString& path, bool mayBeOurs, QStr
 UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress)
 {
     UndoResult result;
+    // One job per working folder, from the journal read to its removal.
+    WorkLock lock;
+    if (!lock.acquire(&result.refusal))
+        return result;
     Journal journal;
     if (!ReadJournal(journalPath, &journal, &result.error))
         return result;

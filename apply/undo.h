@@ -13,7 +13,8 @@
 
 struct UndoResult {
     QString error;         // the journal could not be read: nothing was done
-    QString refusal;       // the journal was read but nothing may be undone (UnitFolderProblem)
+    QString refusal;       // nothing may be undone: another job holds the working folder (WorkLock), or
+                           // the journal was read and UnitFolderProblem() objects
     int undone = 0;        // scans moved back and copies removed
     QStringList inTheWay;  // the lines that cannot be undone (what is in the way, why): nothing was touched
     QStringList problems;  // one Russian line per line or file that could not be undone
@@ -26,6 +27,7 @@ struct UndoResult {
     }
 };
 
+// Holds the working folder's lock (worklock.h) from the journal read to its end.
 UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress = {});
 
 // "Отменить последнее переименование дела «…»? …"

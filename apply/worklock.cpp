@@ -1,23 +1,26 @@
 #include "apply/worklock.h"
 
+#include "files/unitpaths.h"
 #include "plan/sourcefiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 #include <QStringList>
+#include <QThread>
 
 namespace {
 
-// The lock files this process holds (by absolute path): such a lock is not "held elsewhere".
+// The lock files this process holds (by absolute path), each with the thread that took it: such a
+// lock is not "held elsewhere", and that thread may take it again as a nested hold.
 QMutex heldMutex;
-QSet<QString>& heldHere()
+QHash<QString, Qt::HANDLE>& heldHere()
 {
-    static QSet<QString> held;
+    static QHash<QString, Qt::HANDLE> held;
     return held;
 }
 
@@ -28,11 +31,7 @@ QString lockPath(const QString& folder)
 
 QString key(const QString& path)
 {
-    QString k = QFileInfo(path).absoluteFilePath();
-#ifdef Q_OS_WIN
-    k = k.toCaseFolded();
-#endif
-    return k;
+    return PathTextKey(QFileInfo(path).absoluteFilePath());
 }
 
 QString programName()
@@ -121,6 +120,14 @@ bool WorkLock::acquire(QString* message, const QString& folder)
     if (isHeld())
         return true;
     const QString path = lockPath(folder);
+    {
+        QMutexLocker locker(&heldMutex);
+        const auto held = heldHere().constFind(key(path));
+        if (held != heldHere().constEnd() && held.value() == QThread::currentThreadId()) {
+            m_nested = true;
+            return true;
+        }
+    }
     qintptr handle = -1;
     QByteArray holder;
     QString error;
@@ -141,7 +148,7 @@ bool WorkLock::acquire(QString* message, const QString& folder)
     m_path = key(path);
     {
         QMutexLocker locker(&heldMutex);
-        heldHere().insert(m_path);
+        heldHere().insert(m_path, QThread::currentThreadId());
     }
     // Who holds it is only for the message of a refused job: a failed write does not matter.
     worklockplatform::WriteHolder(m_handle, holderText());
@@ -150,7 +157,8 @@ bool WorkLock::acquire(QString* message, const QString& folder)
 
 void WorkLock::release()
 {
-    if (!isHeld())
+    m_nested = false;
+    if (m_handle == -1)
         return;
     {
         QMutexLocker locker(&heldMutex);

@@ -8,6 +8,12 @@
 // so a lock file left behind never blocks anyone. The file is never opened through a link. Once
 // the lock is taken the holder writes into the file who it is (user, program, process, since
 // when); that text is all a refused job learns, and it is read as untrusted text.
+//
+// Rename, finishing and undoing take the lock themselves for their whole run (renameplan.h,
+// resume.h, undo.h). A caller whose work spans more than one of them (prepare then rename, a
+// queue of units, a question about the journal it read) holds the lock around them: a thread that
+// already holds the lock of a folder gets it again at once, as a nested hold that lets nothing go
+// when it ends. Any other thread, of this process or another, is refused.
 
 #include <QByteArray>
 #include <QString>
@@ -22,11 +28,13 @@ public:
 
     // Takes the lock of `folder` (empty: the working folder). False when another job holds it, or
     // when the lock file cannot be used (a link, a folder, no room, no right to create it); then
-    // *message says who holds it or why, in Russian, ready for the operator.
+    // *message says who holds it or why, in Russian, ready for the operator. True at once when this
+    // thread holds that lock already (a nested hold, to be let go before the outer one).
     bool acquire(QString* message = nullptr, const QString& folder = QString());
     // Lets the lock go (the destructor does it too). The file stays, emptied of the holder's text.
+    // A nested hold lets nothing go.
     void release();
-    bool isHeld() const { return m_handle != -1; }
+    bool isHeld() const { return m_handle != -1 || m_nested; }
 
     // True when another job, in another process, holds the lock of `folder` right now; *message
     // then says who. A lock held by this process does not count. Never creates the lock file.
@@ -39,6 +47,7 @@ public:
 
 private:
     qintptr m_handle = -1;
+    bool m_nested = false; // this thread held the lock already when it was acquired
     QString m_path;
 };
 

@@ -6,7 +6,7 @@
 // - the journal's cost: the move without it; the manifest's cost: the copy with it;
 // - Prepare and a 5,000-file move from the window against foliant-cli doing the same.
 
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"

@@ -2,7 +2,7 @@
 // build has OpenSSL), Qt's QCryptographicHash, and the system's `sha256sum`. Each hashes the
 // whole set once per iteration; the files are in the page cache, so the hash is what is timed.
 
-#include "apply/sha256.h"
+#include "files/sha256.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 
 #include "apply/filenames.h"
 #include "apply/journalarchive.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/outcome.h"
@@ -354,7 +354,9 @@ bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
     return false;
 }
 
-// One file job per working folder: rename, resume and undo hold the lock until they end.
+// One file job per working folder. Rename, finishing and undoing take the lock themselves; a
+// command holds it from its first look at the folder or the journal, so that what it prepared or
+// asked about is what is carried out, and a job of another process is refused before any question.
 bool lockWorkingFolder(WorkLock& lock, int* exitCode)
 {
     QString message;

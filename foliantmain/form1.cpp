@@ -80,10 +80,7 @@ TForm1::TForm1(QWidget* parent)
     m_fileJob = new FileJob(this, ui->ProgressBar1);
     connect(m_fileJob, &FileJob::started, this, [this] { setJobRunning(true); });
     // The window is the operator's again before the outcome is told.
-    connect(m_fileJob, &FileJob::workDone, this, [this] {
-        m_jobLock.reset(); // the files are left alone now: another job may start
-        setJobRunning(false);
-    });
+    connect(m_fileJob, &FileJob::workDone, this, [this] { setJobRunning(false); });
     connect(m_fileJob, &FileJob::finished, this, [this] {
         if (m_closeAfterJob)
             QTimer::singleShot(0, this, &QWidget::close);
@@ -548,8 +545,6 @@ void TForm1::askAndRename(bool replanned)
     // The files are processed off the window's thread; the outcome is told when they are done.
     const Plan plan = m_plan;
     const int scans = what.scans;
-    if (!lockForJob())
-        return;
     m_fileJob->start<RenameResult>(
         scans,
         [plan, copy, options](const RenameProgress& progress) {
@@ -638,20 +633,6 @@ void TForm1::showOutcome(const Outcome& outcome)
         noteUnfinished(journal, done);
 }
 
-// Takes the working folder's lock for a file job, held until the job's work has ended; when
-// another job holds it, says who and refuses.
-bool TForm1::lockForJob()
-{
-    auto lock = std::make_unique<WorkLock>();
-    QString message;
-    if (!lock->acquire(&message)) {
-        ShowNotice(DialogCaption(), message, DialogKind::Error, DialogButtons::Ok);
-        return false;
-    }
-    m_jobLock = std::move(lock);
-    return true;
-}
-
 bool TForm1::settleUnfinishedJournal()
 {
     if (m_fileJob->isRunning())
@@ -718,8 +699,6 @@ void TForm1::finishJournal()
     const RenameRun run = RunOfJournal(journal);
     const int doneBefore = DoneLineCount(journal);
     const QStringList certificate = journal.certificate;
-    if (!lockForJob())
-        return;
     m_fileJob->start<RenameResult>(
         run.scans, [](const RenameProgress& progress) { return FinishRename(JournalFileName(), progress); },
         [this, certificate, run](const RenameResult& result) { showRenameOutcome(result, certificate, run); },
@@ -742,8 +721,6 @@ void TForm1::undoJournal(bool ask)
     }
     if (ask && AskYesNo(DialogCaption(), UndoRunQuestion(journal), DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
-        return;
-    if (!lockForJob())
         return;
     // Undo goes from the last line back: the lines no run left on their new places (those a stopped
     // undo brought back, those a stopped rename never reached) come first and pass at once.

@@ -20,7 +20,6 @@
 class PlanReview;
 class QueueWindow;
 class FileJob;
-class WorkLock;
 class QAction;
 struct Journal;
 struct RenameResult;
@@ -149,8 +148,6 @@ private:
     // Emits jobFieldsChanged() for every change of a control that jobFields() reads.
     void watchJobFields();
     FileJob* m_fileJob = nullptr;
-    std::unique_ptr<WorkLock> m_jobLock; // held while a file job of this window runs
-    bool lockForJob();
     QAction* m_undoAction = nullptr;
     Plan m_plan;
 

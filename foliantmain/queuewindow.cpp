@@ -5,7 +5,7 @@
 #include "apply/journalarchive.h"
 #include "apply/outcome.h"
 #include "apply/resume.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 #include "apply/renameplan.h"
 #include "apply/undo.h"
 #include "apply/worklock.h"
@@ -326,6 +326,8 @@ void QueueWindow::renameReady()
     setRunning(true);
     const UnitTable table = m_table;
     m_run = QtConcurrent::run([this, jobs, table, scans] {
+        // Held across the units, so that no other job comes between a unit's Prepare and its
+        // Rename; Rename's own hold of the lock nests in it.
         WorkLock lock;
         QString message;
         auto post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
@@ -436,15 +438,6 @@ void QueueWindow::undoChosenUnit()
     const JobFields fields = unitFields(line);
     m_run = QtConcurrent::run([this, path, row, fields, line] {
         auto post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
-        WorkLock lock;
-        QString message;
-        if (!lock.acquire(&message)) {
-            post([this, message] {
-                setRunning(false);
-                ShowNotice(DialogCaption(), message, DialogKind::Error);
-            });
-            return;
-        }
         RenameProgress progress;
         progress.setPosition = [&post, this](int position) { post([this, position] { ui->progress->setValue(position); }); };
         progress.stopRequested = [this] { return m_stop.load(); };

@@ -1,7 +1,7 @@
 #include "plan/findings.h"
 #include "plan/plan.h"
 #include "sheets/jobfields.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "plan/planorder.h"
 
-#include "apply/platform.h"
+#include "files/platform.h"
 
 #include "plan/naturalorder.h"
 #include "plan/plan.h"

@@ -1,6 +1,6 @@
 #include "plan/prepare.h"
 
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 
 #include "plan/certifying.h"
 #include "plan/naturalorder.h"

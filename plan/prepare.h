@@ -27,7 +27,7 @@ struct PrepareResult {
 QString NoSourceFilesMessage();
 
 // Why a name stem cannot name the output folder, or empty text when it can (the rules of
-// UnitStemProblem, apply/unitpaths.h).
+// UnitStemProblem, files/unitpaths.h).
 QString NameStemProblem(const QString& stem);
 
 // The source folder as Prepare listed it: the files in natural order and what the listing said of

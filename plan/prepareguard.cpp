@@ -1,5 +1,6 @@
 #include "plan/prepareguard.h"
 
+#include "files/platform.h"
 #include "plan/plan.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"
@@ -23,21 +24,15 @@ QString refused(const QString& text)
     return text + QStringLiteral(" План не составлен.");
 }
 
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kNameCase = Qt::CaseSensitive;
-#endif
-
 // One of the program's files of the working folder; the journal is also written under a longer
 // name beside itself before it takes its place.
 bool isProgramFile(const QStringList& programFiles, QStringView name)
 {
     for (const QString& own : programFiles) {
-        if (name.compare(own, kNameCase) == 0)
+        if (name.compare(own, PlatformFileNameCase()) == 0)
             return true;
     }
-    return name.startsWith(QStringLiteral("foliant-journal"), kNameCase);
+    return name.startsWith(QStringLiteral("foliant-journal"), PlatformFileNameCase());
 }
 
 // Whether the program may add and remove entries of `folder`. On Windows the read-only attribute
@@ -118,7 +113,7 @@ bool IsProgramFileName(QStringView name)
     static const QStringList programFiles = ProgramFileNames();
     // ".foliant-journal.txt.foliant-part": the part file of a write cut short
     const QLatin1String part(".foliant-part");
-    if (name.startsWith(QLatin1Char('.')) && name.endsWith(part, kNameCase))
+    if (name.startsWith(QLatin1Char('.')) && name.endsWith(part, PlatformFileNameCase()))
         name = name.mid(1, name.size() - 1 - part.size());
     return isProgramFile(programFiles, name);
 }

@@ -5,7 +5,7 @@
 #include "plan/plan.h"
 #include "plan/scanfile.h"
 #include "plan/scanheader.h"
-#include "apply/sha256.h"
+#include "files/sha256.h"
 
 #include <QStringBuilder>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "plan/sourcefiles.h"
 
+#include "files/unitpaths.h"
 #include "plan/folderentries.h"
 #include "plan/plan.h"
 #include "plan/planview.h"
@@ -212,8 +213,5 @@ QString FolderKey(const QString& folder)
     QString key = info.canonicalFilePath();
     if (key.isEmpty())
         key = info.absoluteFilePath();
-#ifdef Q_OS_WIN
-    key = key.toCaseFolded();
-#endif
-    return key;
+    return PathTextKey(key);
 }

@@ -2,8 +2,8 @@
 
 #include "apply/journal.h"
 #include "apply/journalarchive.h"
-#include "apply/unitpaths.h"
-#include "apply/wholefile.h"
+#include "files/unitpaths.h"
+#include "files/wholefile.h"
 #include "plan/findings.h"
 #include "plan/prepare.h"
 #include "sheets/jobfields.h"

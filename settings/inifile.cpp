@@ -1,6 +1,6 @@
 #include "settings/inifile.h"
 
-#include "apply/wholefile.h"
+#include "files/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "apply/backup.h"
 #include "apply/fileopener.h"
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/outcome.h"
 #include "apply/renameplan.h"
 #include "apply/undo.h"

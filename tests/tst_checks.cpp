@@ -8,7 +8,7 @@
 #include "plan/prepare.h"
 #include "plan/scanfile.h"
 #include "plan/scanheader.h"
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/outcome.h"
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "apply/undo.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"

@@ -3,12 +3,12 @@
 // files left by a crash, and stems that would lead out of the working folder.
 
 #include "apply/backup.h"
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/journal.h"
 #include "apply/outcome.h"
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "apply/renameplan.h"
-#include "apply/wholefile.h"
+#include "files/wholefile.h"
 #include "planfixture.h"
 #include "settings/jobfieldshost.h"
 #include "settings/settingsstore.h"

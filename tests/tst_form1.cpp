@@ -8,7 +8,7 @@
 #include "apply/backup.h"
 #include "apply/fileopener.h"
 #include "apply/journal.h"
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/dialogs.h"
 #include "foliantmain/filejob.h"

@@ -89,6 +89,7 @@ void TestFormLock::renameRefusedWhileAnotherJobRuns()
     QVERIFY(holder.holds());
     shown.clear();
     form->renamerClick();
+    QTRY_VERIFY(!form->fileJob()->isRunning()); // Rename itself refuses
     QVERIFY(!shown.isEmpty());
     const Shown& last = shown.last();
     QCOMPARE(last.buttons, 1);

@@ -4,7 +4,7 @@
 
 #include "statewait.h"
 #include "apply/fileopener.h"
-#include "apply/fileops.h"
+#include "files/fileops.h"
 #include "apply/renameplan.h"
 #include "foliantmain/programlook.h"
 #include "plan/prepare.h"

@@ -2,7 +2,7 @@
 // link, and a name cannot forge a line of its report.
 
 #include "apply/manifest.h"
-#include "apply/platform.h"
+#include "files/platform.h"
 #include "plan/folderentries.h"
 
 #include <QCryptographicHash>

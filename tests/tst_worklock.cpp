@@ -3,14 +3,19 @@
 //
 // The holder is this test program started again (lockholder.h).
 
+#include "apply/resume.h"
+#include "apply/undo.h"
 #include "apply/worklock.h"
 #include "lockholder.h"
 #include "planfixture.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <cerrno>
+#include <memory>
+#include <thread>
 
 
 namespace {
@@ -35,6 +40,8 @@ Run cli(const QStringList& args)
 // A unit whose scans pass the checks; its folder is "_Д_1_2_3".
 const QStringList unit{"fond=1", "Opic=2", "delo=3"};
 
+const QString Stem = QStringLiteral("АРХ_Д_12_3_45");
+
 QStringList tree(const QString& root)
 {
     QStringList found;
@@ -54,6 +61,8 @@ class TestWorkLock : public QObject {
 private slots:
     void secondJobIsRefused_data();
     void secondJobIsRefused();
+    void engineJobIsRefused_data();
+    void engineJobIsRefused();
     void releasedWhenTheHolderIsKilled();
     void releasedWhenTheHolderEnds();
     void holderTextIsShownSafely();
@@ -101,6 +110,72 @@ void TestWorkLock::secondJobIsRefused()
     WorkLock second;
     QVERIFY(!second.acquire(&message));
     QVERIFY(!second.isHeld());
+}
+
+void TestWorkLock::engineJobIsRefused_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<bool>("otherThread");
+    QTest::newRow("rename") << "rename" << false;
+    QTest::newRow("finish") << "finish" << false;
+    QTest::newRow("undo") << "undo" << false;
+    QTest::newRow("rename, held by another thread of this process") << "rename" << true;
+}
+
+// Rename, finishing and undoing take the lock themselves: while another job holds it they touch
+// nothing and say who holds it. Under the lock of the thread that runs them they work, and leave
+// that lock held.
+void TestWorkLock::engineJobIsRefused()
+{
+    QFETCH(QString, job);
+    QFETCH(bool, otherThread);
+    WorkingFolder work;
+    work.addScans(3);
+    Plan plan;
+    QVERIFY(LeaveFailedRun(Stem, &plan)); // an unfinished run: something to finish or to undo
+    const QStringList before = tree(work.path());
+    const auto run = [&] {
+        if (job == QLatin1String("rename"))
+            return RenamePlan(plan, [] { return false; }).refusal;
+        if (job == QLatin1String("finish"))
+            return FinishRename(JournalFileName()).refusal;
+        return UndoRename(JournalFileName()).refusal;
+    };
+
+    {
+        std::unique_ptr<LockHolder> holder;
+        QSemaphore taken, letGo;
+        std::thread thread;
+        qint64 pid = QCoreApplication::applicationPid();
+        if (otherThread) {
+            thread = std::thread([&] {
+                WorkLock lock;
+                lock.acquire();
+                taken.release();
+                letGo.acquire();
+            });
+            taken.acquire();
+        } else {
+            holder = std::make_unique<LockHolder>(work.path());
+            QVERIFY(holder->holds());
+            pid = holder->pid();
+        }
+        const QString refusal = run();
+        if (thread.joinable()) {
+            letGo.release();
+            thread.join();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("(процесс %1)").arg(pid)), qPrintable(refusal));
+        QCOMPARE(tree(work.path()), before);
+    }
+
+    WorkLock lock;
+    QVERIFY(lock.acquire());
+    const QString refusal = run();
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QVERIFY(tree(work.path()) != before);
+    LockHolder refused(work.path());
+    QVERIFY(!refused.holds());
 }
 
 void TestWorkLock::releasedWhenTheHolderIsKilled()

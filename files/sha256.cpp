@@ -1,8 +1,8 @@
-#include "apply/sha256.h"
+#include "files/sha256.h"
 
 #include <QFile>
 
-#include "apply/platform.h"
+#include "files/platform.h"
 
 #include <QCryptographicHash>
 

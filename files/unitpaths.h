@@ -37,5 +37,8 @@ bool IsScansFolderOutside(const QString& folder);
 QString PathInsideWorkingFolder(const QString& path);
 
 // True when two relative paths of the working folder name the same entry by their text (letter
-// case ignored on Windows, where the file systems ignore it).
+// case ignored where the file systems ignore it: PlatformFileNameCase()).
 bool SamePathText(const QString& a, const QString& b);
+// The path as a key of a set or a map: two paths have the same key exactly when their texts are
+// the same by that rule (as they are, not cleaned).
+QString PathTextKey(const QString& path);

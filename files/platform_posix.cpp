@@ -561,6 +561,11 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
     return code == 0 || fail(error, code);
 }
 
+Qt::CaseSensitivity PlatformFileNameCase()
+{
+    return Qt::CaseSensitive;
+}
+
 void* PlatformLoadLibrary(const char* fileName)
 {
     return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);

@@ -426,6 +426,11 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
     return true;
 }
 
+Qt::CaseSensitivity PlatformFileNameCase()
+{
+    return Qt::CaseInsensitive;
+}
+
 void* PlatformLoadLibrary(const char* fileName)
 {
     // From the system's folder only: never a file of the same name in the program's or the

@@ -1,4 +1,6 @@
-#include "apply/unitpaths.h"
+#include "files/unitpaths.h"
+
+#include "files/platform.h"
 
 #include <QDir>
 #include <QStringBuilder>
@@ -152,9 +154,10 @@ QString PathInsideWorkingFolder(const QString& path)
 
 bool SamePathText(const QString& a, const QString& b)
 {
-#ifdef Q_OS_WIN
-    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
-#else
-    return QDir::cleanPath(a) == QDir::cleanPath(b);
-#endif
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), PlatformFileNameCase()) == 0;
+}
+
+QString PathTextKey(const QString& path)
+{
+    return PlatformFileNameCase() == Qt::CaseInsensitive ? path.toCaseFolded() : path;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The operating-system calls behind the file operations. One implementation per platform
-// (platform_posix.cpp, platform_win.cpp); nothing else in apply/ calls the system directly.
+// (platform_posix.cpp, platform_win.cpp); nothing else in files/ or apply/ calls the system
+// directly.
 // Every function reports success as a flag and, when asked, a short reason in `error`.
 
 #include <QByteArray>
@@ -115,6 +116,10 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, CopyFlush flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
 
+
+// Whether the file systems of this system tell file names apart by letter case: those of Windows
+// do not. Every comparison of paths and names of files goes by it (SamePathText, PathTextKey).
+Qt::CaseSensitivity PlatformFileNameCase();
 
 // A library of the system loaded when first needed (its file name, as the system's loader takes
 // it), and a function of it by name; null when either is missing. The library stays loaded.
