@@ -264,6 +264,7 @@ void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVec
     });
     QVector<QVector<int>> same;
     QVector<QVector<int>> large;
+    Sha256 hash;
     for (const QVector<int>& group : shared)
         (keys[group.first()].whole ? same : large).append(group);
     // Files of one size are compared by a sample of their bytes next, so that a unit of
@@ -280,7 +281,7 @@ void CheckDuplicates(const Plan& plan, const QVector<bool>& readable, const QVec
         // More files than can be open together: each is read once for its digest.
         same += SplitBy({group}, [&](int i) {
             QByteArray digest;
-            return Sha256OfFile(plan.entries[i].source, &digest) ? digest : QByteArray::number(i);
+            return hash.ofFile(plan.entries[i].source, &digest) ? digest : QByteArray::number(i);
         });
     }
 
@@ -316,6 +317,7 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
     FolderOfScans folders;
     ScanFile file;
     ScanBytes bytes(file, -1); // its buffers serve every scan in turn
+    Sha256 digest;             // and this hash every small scan
     for (int i = 0; i < n; ++i) {
         if (cancelled && cancelled())
             return findings;
@@ -340,7 +342,6 @@ Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bo
                     k.taken = true;
                     k.whole = bytes.whole();
                     if (k.whole) {
-                        Sha256 digest;
                         digest.addData(bytes.head().constData(), bytes.head().size());
                         k.key = digest.result();
                     } else {
