@@ -114,7 +114,18 @@ QString NameStemProblem(const QString& stem)
     return UnitStemProblem(stem);
 }
 
-PrepareResult Prepare(const JobFields& fields)
+SourceListing ListSources(const QString& front, const QString& ext)
+{
+    SourceListing listing;
+    listing.files = ListSourceFiles(front, ext, &listing.infos, &listing.problem);
+    SortNaturally(listing.files);
+    return listing;
+}
+
+namespace {
+
+// Prepare, with the source folder listed here when no listing is given.
+PrepareResult prepare(const JobFields& fields, const SourceListing* given)
 {
     const QString badField = fieldProblem(fields);
     if (!badField.isEmpty())
@@ -139,18 +150,18 @@ PrepareResult Prepare(const JobFields& fields)
         return error(e.message());
     }
 
-    QHash<QString, SourceFileInfo> infos;
-    QString listingProblem;
-    QStringList files = ListSourceFiles(fields.front, fields.ext, &infos, &listingProblem);
-    if (!listingProblem.isEmpty())
-        return error(listingProblem);
+    const SourceListing listed = given ? SourceListing() : ListSources(fields.front, fields.ext);
+    const SourceListing& listing = given ? *given : listed;
+    const QHash<QString, SourceFileInfo>& infos = listing.infos;
+    if (!listing.problem.isEmpty())
+        return error(listing.problem);
+    QStringList files = listing.files;
     if (files.isEmpty()) {
         PrepareResult notice;
         notice.kind = PrepareResult::Notice;
         notice.message = NoSourceFilesMessage() + QLatin1Char('\n') + NoSourceFilesDetail(fields.front, fields.ext);
         return notice;
     }
-    SortNaturally(files);
     // The operator's order: what is numbered, in which order.
     const ArrangedScans arranged = ArrangeScans(files, PlanOrder{fields.order, fields.leftout});
     files = arranged.numbered;
@@ -295,4 +306,16 @@ PrepareResult Prepare(const JobFields& fields)
     if (!unsafe.isEmpty())
         return error(unsafe);
     return result;
+}
+
+} // namespace
+
+PrepareResult Prepare(const JobFields& fields)
+{
+    return prepare(fields, nullptr);
+}
+
+PrepareResult Prepare(const JobFields& fields, const SourceListing& listing)
+{
+    return prepare(fields, &listing);
 }

@@ -2,6 +2,7 @@
 // Prepare: the rename plan (and the certifying sheet) from the job fields and the source folder.
 
 #include "plan/plan.h"
+#include "plan/sourcefiles.h"
 
 #include <QString>
 
@@ -33,3 +34,14 @@ QString NameStemProblem(const QString& stem);
 PrepareResult Prepare(const JobFields& fields);
 // The same, and the view shows it: cleared first, then filled with plan.viewLines().
 PrepareResult Prepare(const JobFields& fields, PlanView& view);
+
+// The scans of a source folder as Prepare takes them (ListSourceFiles), in natural order.
+struct SourceListing {
+    QStringList files;
+    QHash<QString, SourceFileInfo> infos; // each file's size and time
+    QString problem;                      // why the folder could not be listed: nothing else holds
+};
+SourceListing ListSources(const QString& front, const QString& ext);
+// Prepare from a listing of the fields' source folder made by the caller (who needed it already,
+// for an order file), so that the folder is listed once.
+PrepareResult Prepare(const JobFields& fields, const SourceListing& listing);
