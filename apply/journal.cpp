@@ -351,11 +351,8 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
         appendRecord(text, {QStringLiteral("scans"), journal.scansFolder});
     for (const QString& line : journal.certificate)
         appendRecord(text, {QStringLiteral("cert"), line});
-    const QString move = QStringLiteral("move");
-    const QString copy = QStringLiteral("copy");
     for (const JournalLine& line : journal.lines) {
-        appendEscaped(text, line.copy ? copy : move);
-        text += '\t';
+        text += line.copy ? "copy\t" : "move\t";
         appendEscaped(text, sourceNameAt ? line.source.mid(sourceNameAt) : line.source);
         text += '\t';
         appendEscaped(text, line.target);

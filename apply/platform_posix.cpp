@@ -588,6 +588,20 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
     return code == 0 || fail(error, code);
 }
 
+// Looks at the file just opened: a regular file (its facts in *st), or one that cannot be looked
+// at (*code set; the caller closes it). Anything else is closed and refused.
+bool openedRegularFile(int fd, struct stat* st, int* code, QString* error)
+{
+    *code = ::fstat(fd, st) == 0 ? 0 : errno;
+    if (*code == 0 && !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = NotRegularFileReason();
+        return false;
+    }
+    return true;
+}
+
 bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
                              QString* error)
 {
@@ -596,13 +610,9 @@ bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSiz
     if (fd < 0)
         return fail(error, errno);
     struct stat st;
-    int code = ::fstat(fd, &st) == 0 ? 0 : errno;
-    if (code == 0 && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = NotRegularFileReason();
+    int code = 0;
+    if (!openedRegularFile(fd, &st, &code, error))
         return false;
-    }
     qint64 left = qint64(st.st_size); // what the file held when it was opened
     while (code == 0) {
         code = injected(FaultPoint::Read, path);
@@ -640,17 +650,13 @@ bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLine
     if (fd < 0)
         return fail(error, errno == ELOOP ? EMLINK : errno); // ELOOP: the name is a link
     struct stat st;
-    int code = ::fstat(fd, &st) == 0 ? 0 : errno;
-    if (code == 0 && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error)
-            *error = NotRegularFileReason();
+    int code = 0;
+    if (!openedRegularFile(fd, &st, &code, error))
         return false;
-    }
     if (code == 0) {
         qsizetype longest = 0;
         for (const QByteArray& line : lastLines)
-            longest = qMax(longest, line.size());
+            longest = qMax(longest, qsizetype(line.size()));
         // The last line and the line break before it.
         const qint64 size = qint64(st.st_size);
         const qint64 tailSize = qMin(size, qint64(longest) + 2);

@@ -247,6 +247,25 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
 
 namespace {
 
+// Looks at the file just opened without following a link: a regular file (its facts in *info), or
+// it is closed and refused (a link, a folder, a device).
+bool openedRegularFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info, QString* error)
+{
+    QString reason;
+    if (!::GetFileInformationByHandle(file, info))
+        reason = qt_error_string(int(::GetLastError()));
+    else if ((info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        reason = qt_error_string(int(ERROR_CANT_ACCESS_FILE));
+    else if (::GetFileType(file) != FILE_TYPE_DISK || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        reason = NotRegularFileReason();
+    else
+        return true;
+    ::CloseHandle(file);
+    if (error)
+        *error = reason;
+    return false;
+}
+
 bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QString* error, qint64 limit)
 {
     if (const DWORD code = injected(FaultPoint::Open, path))
@@ -263,15 +282,8 @@ bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QSt
         return false;
     };
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file, &info)) {
-        const DWORD code = ::GetLastError();
-        ::CloseHandle(file);
-        return fail(error, code);
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return refuse(qt_error_string(int(ERROR_CANT_ACCESS_FILE)));
-    if (::GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return refuse(NotRegularFileReason());
+    if (!openedRegularFile(file, &info, error))
+        return false;
     if (((qint64(info.nFileSizeHigh) << 32) | qint64(info.nFileSizeLow)) > limit)
         return refuse(TooLargeToReadReason(limit));
     QByteArray out;
@@ -349,25 +361,12 @@ bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLine
     }
     if (file == INVALID_HANDLE_VALUE)
         return fail(error, ::GetLastError());
-    const auto refuse = [file, error](const QString& reason) {
-        ::CloseHandle(file);
-        if (error)
-            *error = reason;
-        return false;
-    };
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file, &info)) {
-        const DWORD code = ::GetLastError();
-        ::CloseHandle(file);
-        return fail(error, code);
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return refuse(qt_error_string(int(ERROR_CANT_ACCESS_FILE)));
-    if (::GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return refuse(NotRegularFileReason());
+    if (!openedRegularFile(file, &info, error))
+        return false;
     qsizetype longest = 0;
     for (const QByteArray& line : lastLines)
-        longest = qMax(longest, line.size());
+        longest = qMax(longest, qsizetype(line.size()));
     // The last line and the line break before it.
     const qint64 size = (qint64(info.nFileSizeHigh) << 32) | qint64(info.nFileSizeLow);
     const qint64 tailSize = qMin(size, qint64(longest) + 2);

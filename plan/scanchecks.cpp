@@ -77,29 +77,19 @@ struct ContentKeys {
 // The scans of one folder, opened relative to it.
 class FolderOfScans {
 public:
-    // Splits the source path as listed into its folder text and file name.
-    static void split(const QString& source, QString* folder, QString* name)
-    {
-        int cut = source.lastIndexOf(QLatin1Char('/'));
-#ifdef Q_OS_WIN
-        cut = qMax(cut, source.lastIndexOf(QLatin1Char('\\')));
-#endif
-        if (cut < 0) {
-            folder->clear();
-            *name = source;
-        } else {
-            *folder = source.left(qMax(cut, 1)); // "/scan.jpg" lies in "/"
-            *name = source.mid(cut + 1);
-        }
-    }
     // Opens the scan at `source`, keeping the folder of the previous one open.
     bool open(ScanFile& file, const QString& source)
     {
-        QString folder, name;
-        split(source, &folder, &name);
+        int cut = int(source.lastIndexOf(QLatin1Char('/')));
+#ifdef Q_OS_WIN
+        cut = qMax(cut, int(source.lastIndexOf(QLatin1Char('\\'))));
+#endif
+        // The folder text as listed ("/scan.jpg" lies in "/"), and the file name.
+        const QStringView folder = cut < 0 ? QStringView() : QStringView(source).left(qMax(cut, 1));
+        const QStringView name = QStringView(source).mid(cut + 1);
         if (!m_folder || folder != m_folderText) {
-            m_folder = std::make_unique<ScanFolder>(folder);
-            m_folderText = folder;
+            m_folderText = folder.toString();
+            m_folder = std::make_unique<ScanFolder>(m_folderText);
         }
         if (name.isEmpty() || !m_folder->isOpen())
             return file.open(nullptr, source);
