@@ -24,17 +24,23 @@ struct Row {
 
 class Collector : public benchmark::ConsoleReporter {
 public:
+    // Every repetition is kept; the console shows only their aggregates when there are some.
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        std::vector<Run> aggregates;
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate) {
+                aggregates.push_back(run);
+                continue;
+            }
+            if (run.error_occurred)
                 continue;
             std::string key = run.run_name.function_name;
             if (!run.run_name.args.empty())
                 key += "/" + run.run_name.args;
-            times[key].push_back(run.GetAdjustedRealTime());
+            times[key].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)); // seconds
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(aggregates.empty() ? runs : aggregates);
     }
     std::map<std::string, std::vector<double>> times;
 };
@@ -56,11 +62,9 @@ inline int Run(int argc, char** argv, const std::vector<Row>& rows)
         repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     static char repetitions[] = "--benchmark_repetitions=5";
     static char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) {
         args.push_back(repetitions);
         args.push_back(interleaved);
-        args.push_back(aggregates);
     }
     int count = int(args.size());
     args.push_back(nullptr);
