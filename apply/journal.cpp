@@ -213,6 +213,36 @@ Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
     return journal;
 }
 
+namespace {
+
+// Why the end of the last attempt could not be one this program recorded, or empty text.
+QString endProblem(const Journal& journal)
+{
+    for (const QString& file : journal.written) {
+        if (!SamePathText(file, CertificatePath(journal.stem)) && !SamePathText(file, ManifestPath(journal.stem)))
+            return QStringLiteral("записанный файл «%1» не лист-заверитель и не манифест дела «%2»")
+                .arg(shown(file), shown(journal.stem));
+    }
+    for (int index : journal.failedLines) {
+        if (index < 0 || index >= journal.lines.size())
+            return QStringLiteral("номер строки %1 вне плана").arg(index);
+    }
+    return QString();
+}
+
+// The records of the end of an attempt: its failed lines, the files the run wrote, the outcome.
+void appendEnd(QByteArray& out, const Journal& journal)
+{
+    for (int index : journal.failedLines)
+        appendRecord(out, {QStringLiteral("failed"), QString::number(index)});
+    for (const QString& file : journal.written)
+        appendRecord(out, {QStringLiteral("wrote"), file});
+    appendRecord(out, {QStringLiteral("end"),
+                       journal.end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
+}
+
+} // namespace
+
 QString JournalProblem(const Journal& journal)
 {
     const auto bad = [](int line, const QString& what) {
@@ -284,16 +314,7 @@ QString JournalProblem(const Journal& journal)
             return bad(i + 1, QStringLiteral("источник «%1» встречается в плане дважды").arg(shown(line.source)));
         sources.insert(PathTextKey(line.source));
     }
-    for (const QString& file : journal.written) {
-        if (!SamePathText(file, CertificatePath(journal.stem)) && !SamePathText(file, ManifestPath(journal.stem)))
-            return QStringLiteral("записанный файл «%1» не лист-заверитель и не манифест дела «%2»")
-                .arg(shown(file), shown(journal.stem));
-    }
-    for (int index : journal.failedLines) {
-        if (index < 0 || index >= journal.lines.size())
-            return QStringLiteral("номер строки %1 вне плана").arg(index);
-    }
-    return QString();
+    return endProblem(journal);
 }
 
 bool WriteJournal(const QString& path, const Journal& journal, QString* error)
@@ -319,11 +340,8 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
         appendRecord(text, {QStringLiteral("scans"), journal.scansFolder});
     for (const QString& line : journal.certificate)
         appendRecord(text, {QStringLiteral("cert"), line});
-    const QString move = QStringLiteral("move");
-    const QString copy = QStringLiteral("copy");
     for (const JournalLine& line : journal.lines) {
-        appendEscaped(text, line.copy ? copy : move);
-        text += '\t';
+        text += line.copy ? "copy\t" : "move\t";
         appendEscaped(text, sourceNameAt ? line.source.mid(sourceNameAt) : line.source);
         text += '\t';
         appendEscaped(text, line.target);
@@ -335,14 +353,8 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
     }
     // The plan is whole only with this record: a journal without it is not carried out.
     appendRecord(text, {QStringLiteral("plan"), QString::number(journal.lines.size())});
-    if (journal.end != Journal::End::None) {
-        for (int index : journal.failedLines)
-            appendRecord(text, {QStringLiteral("failed"), QString::number(index)});
-        for (const QString& file : journal.written)
-            appendRecord(text, {QStringLiteral("wrote"), file});
-        appendRecord(text, {QStringLiteral("end"),
-                            journal.end == Journal::End::Done ? QStringLiteral("done") : QStringLiteral("failed")});
-    }
+    if (journal.end != Journal::End::None)
+        appendEnd(text, journal);
     if (journal.undoing)
         appendRecord(text, {QStringLiteral("undo")});
     return WriteWholeFile(path, text, error);
@@ -367,7 +379,11 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
 
     Journal j;
     bool planWhole = false;
-    QVector<int> failed;
+    QVector<int> failed;   // of the attempt whose end record has not come yet
+    QStringList written;   // the same
+    // The end of an attempt is appended to the journal: a crash may leave any first part of it,
+    // and the row after the last line break is such a part.
+    const int wholeRows = bytes.endsWith('\n') ? int(rows.size()) : int(rows.size()) - 1;
     QVector<int> lineRows; // the journal's row of each plan line, for the messages
     for (int r = 1; r < rows.size(); ++r) {
         QString row = rows.at(r);
@@ -420,7 +436,10 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
             }
             continue;
         }
-        // After the plan: the end of the last attempt. A record cut short by a crash is ignored.
+        // After the plan: the end of the last attempt. A record cut short by a crash is ignored,
+        // and so are the records of an attempt whose end record is not there (whole).
+        if (r >= wholeRows)
+            break;
         if (kind == QLatin1String("failed") && f.size() == 2) {
             qint64 index = -1;
             if (!readNumber(f.at(1), &index) || index < 0 || index >= j.lines.size())
@@ -431,14 +450,18 @@ bool ReadJournal(const QString& path, Journal* journal, QString* error)
             if (!SamePathText(file, CertificatePath(j.stem)) && !SamePathText(file, ManifestPath(j.stem)))
                 return refused(r, QStringLiteral("записанный файл «%1» не лист-заверитель и не манифест дела «%2»")
                                       .arg(shown(file), shown(j.stem)));
-            if (!j.written.contains(file))
-                j.written.append(file);
+            written.append(file);
         } else if (kind == QLatin1String("undo") && f.size() == 1) {
             j.undoing = true;
-        } else if (kind == QLatin1String("end") && f.size() == 2) {
+        } else if (kind == QLatin1String("end") && f.size() == 2
+                   && (f.at(1) == QLatin1String("done") || f.at(1) == QLatin1String("failed"))) {
             j.end = f.at(1) == QLatin1String("done") ? Journal::End::Done : Journal::End::Failed;
             j.failedLines = failed;
             failed.clear();
+            for (const QString& file : written)
+                if (!j.written.contains(file))
+                    j.written.append(file);
+            written.clear();
         }
     }
     if (!planWhole)
@@ -467,6 +490,21 @@ bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
     for (const QString& file : written)
         if (!journal.written.contains(file))
             journal.written.append(file);
+    const QString problem = endProblem(journal);
+    if (!problem.isEmpty())
+        return fail(error, problem);
+    // The end goes after the plan or after the end of an earlier attempt, never after a part of
+    // an end that a crash cut short: such a journal is written anew, whole.
+    QByteArray records;
+    appendEnd(records, journal);
+    const QByteArrayList lastLines{"plan\t" + QByteArray::number(journal.lines.size()), "end\tdone", "end\tfailed",
+                                   "undo"};
+    bool otherEnd = false;
+    QString reason;
+    if (PlatformAppendAfterLine(path, lastLines, records, &otherEnd, &reason))
+        return true;
+    if (!otherEnd)
+        return fail(error, reason);
     return WriteJournal(path, journal, error);
 }
 

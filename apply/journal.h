@@ -77,8 +77,11 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error = 
 // Reads a journal; false (with a reason) when there is none, it cannot be read, the name is a
 // link, or it fails JournalProblem().
 bool ReadJournal(const QString& path, Journal* journal, QString* error = nullptr);
-// Records the end of an attempt (outcome, failed lines, files written) by writing the journal
-// anew, and keeps `journal` in step; false (with the system's reason) when it could not be written.
+// Records the end of an attempt (outcome, failed lines, files written) by appending it to the
+// journal and flushing that, and keeps `journal` in step; false (with the system's reason) when it
+// could not be written. A journal that does not end as this program leaves one (an end cut short
+// by a crash, no journal at all) is written anew, whole. ReadJournal takes an end record that is
+// not whole for none: the attempt stays unfinished.
 bool RecordJournalEnd(const QString& path, Journal& journal, Journal::End end,
                       const QVector<int>& failedLines, const QStringList& written,
                       QString* error = nullptr);

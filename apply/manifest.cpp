@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -106,24 +107,29 @@ QStringList ManifestNames(const QByteArray& data)
 }
 
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
-                   QString* error)
+                   QString* error, QByteArray* written)
 {
     if (names.size() != digests.size()) {
         if (error)
             *error = QStringLiteral("контрольных сумм %1, файлов %2").arg(digests.size()).arg(names.size());
         return false;
     }
-    QByteArray data;
+    QByteArray out;
+    out.reserve(names.size() * 100);
     for (int i = 0; i < names.size(); ++i) {
         if (digests.at(i).size() != 32) {
             if (error)
                 *error = QStringLiteral("нет контрольной суммы файла %1").arg(names.at(i));
             return false;
         }
-        data += ManifestLine(digests.at(i), names.at(i)).toUtf8();
-        data += '\n';
+        out += ManifestLine(digests.at(i), names.at(i)).toUtf8();
+        out += '\n';
     }
-    return WriteWholeFile(path, data, error);
+    if (!WriteWholeFile(path, out, error))
+        return false;
+    if (written)
+        *written = out;
+    return true;
 }
 
 VerifyResult VerifyFolder(const QString& folder)
@@ -187,6 +193,13 @@ VerifyResult VerifyFolder(const QString& folder)
     }
     const QString stem = manifestName.left(manifestName.size() - int(qstrlen(Suffix)));
     QSet<QString> named{manifestName, stem + QStringLiteral("_элз.TXT")};
+    // Each named file is found in the listing; a name the listing has not (another spelling of it
+    // where the file system ignores letter case) is looked at on the disk.
+    QHash<QString, const FolderEntry*> listed;
+    listed.reserve(entries.size());
+    for (const FolderEntry& entry : entries)
+        listed.insert(entry.name, &entry);
+    Sha256 hash; // every file in turn
     const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i).isEmpty())
@@ -207,17 +220,27 @@ VerifyResult VerifyFolder(const QString& folder)
         }
         named.insert(name);
         const QString path = dir.filePath(name);
-        const QFileInfo info(path);
-        if (info.isSymLink()) {
+        const FolderEntry* const entry = listed.value(name);
+        bool link = false;
+        bool file = false;
+        if (entry) {
+            link = entry->link;
+            file = entry->type == FolderEntry::Regular;
+        } else {
+            const QFileInfo info(path);
+            link = info.isSymLink();
+            file = info.isFile();
+        }
+        if (link) {
             result.links.append(name);
             continue;
         }
-        if (!info.isFile()) {
+        if (!file) {
             result.missing.append(name);
             continue;
         }
         QByteArray actual;
-        if (!Sha256OfFile(path, &actual, &reason))
+        if (!hash.ofFile(path, &actual, &reason))
             result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(name), reason));
         else if (actual != expected)
             result.changed.append(name);

@@ -15,10 +15,10 @@ QString ManifestLine(const QByteArray& digest, const QString& name);
 // The names a manifest lists, in order, as ManifestLine wrote them (unescaped); empty when a line
 // is not one of a manifest.
 QStringList ManifestNames(const QByteArray& data);
-// Writes the manifest whole (replacing an older one) through the whole-file writer; names are
-// bare file names. Refuses (writing nothing) a digest that is not a whole SHA-256.
+// Writes the manifest whole (replacing an older one) through the whole-file writer, and the bytes
+// written to *written when asked. Refuses (writing nothing) a digest that is not a whole SHA-256.
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
-                   QString* error = nullptr);
+                   QString* error = nullptr, QByteArray* written = nullptr);
 
 struct VerifyResult {
     QString manifest;       // the manifest used; empty when the folder has none

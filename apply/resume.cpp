@@ -34,6 +34,25 @@ bool carryOut(const JournalLine& line, QString* error)
     return ok;
 }
 
+// The folders the moves of a run change, noted for their sync as each line is done: most lines
+// share the folder of the line before, which is then not looked at again.
+class FolderOfLines {
+public:
+    void add(const QString& path, FolderSyncBatch& batch)
+    {
+        const QStringView folderText = QStringView(path).left(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (m_any && folderText == m_folderText)
+            return;
+        m_any = true;
+        m_folderText = folderText.toString();
+        batch.addFolder(QFileInfo(path).path());
+    }
+
+private:
+    bool m_any = false;
+    QString m_folderText;
+};
+
 // Reads back a file just written: it must hold exactly `data`.
 bool checkWritten(const QString& path, const QByteArray& data, QString* error)
 {
@@ -106,6 +125,9 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
 
     QVector<QByteArray> digests;
     QStringList names;
+    Sha256 hash; // every scan of the run is hashed in it, in turn
+    FolderOfLines sourceFolders;
+    FolderOfLines targetFolders;
     QVector<int> failed;
     for (int i = 0; i < journal.lines.size(); ++i) {
         if (progress.stopRequested && progress.stopRequested()) {
@@ -128,18 +150,18 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         switch (fate.act) {
         case LineFate::CarryOut:
             if (line.copy && journal.withSha) {
-                Sha256 hash;
                 QString reason;
                 ok = !line.target.isEmpty()
                     && CopyWholeFileThrough(line.source, line.target, false, false,
                                             [&hash](const char* data, qint64 size) { hash.addData(data, size); },
                                             &reason);
-                if (ok)
-                    digest = hash.result();
-                else
+                digest = hash.result(); // afresh for the next scan, also after a failed copy
+                if (!ok) {
+                    digest.clear();
                     problem = QStringLiteral("%1 → %2: %3")
                                   .arg(native(line.source), native(line.target),
                                        line.target.isEmpty() ? QStringLiteral("новое имя не имя файла") : reason);
+                }
             } else {
                 ok = carryOut(line, &problem);
             }
@@ -175,7 +197,7 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         if (ok && journal.withSha) {
             // Moved, or done by an earlier attempt: the scan is read once.
             QString reason;
-            if (digest.isEmpty() && !Sha256OfFile(line.target, &digest, &reason)) {
+            if (digest.isEmpty() && !hash.ofFile(line.target, &digest, &reason)) {
                 result.manifestPath = ManifestPath(journal.stem);
                 result.manifestError = QStringLiteral("%1: %2").arg(native(line.target), reason);
             }
@@ -183,8 +205,8 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
             names.append(QFileInfo(line.target).fileName());
         }
         if (ok && !line.copy) {
-            batch.addFolder(QFileInfo(line.source).path());
-            batch.addFolder(QFileInfo(line.target).path());
+            sourceFolders.add(line.source, batch);
+            targetFolders.add(line.target, batch);
         }
         result.lineOk.append(ok);
         // The journal's failed lines are those whose target the run never wrote (undo leaves a file
@@ -234,12 +256,9 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     if (journal.withSha) {
         const QString manifest = ManifestPath(journal.stem);
         QByteArray expected;
-        bool ok = result.manifestPath.isEmpty() && WriteManifest(manifest, names, digests, &result.manifestError);
-        if (ok) {
-            for (int i = 0; i < names.size(); ++i)
-                expected += ManifestLine(digests.at(i), names.at(i)).toUtf8() + '\n';
-            ok = checkWritten(manifest, expected, &result.manifestError);
-        }
+        const bool ok = result.manifestPath.isEmpty()
+            && WriteManifest(manifest, names, digests, &result.manifestError, &expected)
+            && checkWritten(manifest, expected, &result.manifestError);
         if (ok) {
             written.append(manifest);
         } else {

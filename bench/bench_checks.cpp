@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "paired.h"
+
 #include <map>
 #include <memory>
 
@@ -127,8 +129,10 @@ BENCHMARK(BM_EqualSizeScans)->Arg(300)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return paired::Run(argc, argv, {
+        // The checks against Prepare alone, on the same scans (0: JPEG, 1: TIFF).
+        {"BM_PrepareAndChecks/0", "BM_PrepareAlone/0"},
+        {"BM_PrepareAndChecks/1", "BM_PrepareAlone/1"},
+        {"BM_EqualSizeScans/300", "BM_PrepareAlone/0"},
+    });
 }

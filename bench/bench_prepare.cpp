@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "paired.h"
+
 #include <map>
 #include <memory>
 
@@ -102,8 +104,12 @@ BENCHMARK(BM_Addlists)->Arg(500)->Arg(5000);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return paired::Run(argc, argv, {
+        // The cost per scan stays flat: the larger folders against the smallest, per scan.
+        {"BM_Prepare/1000", "BM_Prepare/500", 2, "<= 1.1"},
+        {"BM_Prepare/2000", "BM_Prepare/500", 4, "<= 1.1"},
+        {"BM_Prepare/5000", "BM_Prepare/500", 10, "<= 1.1"},
+        {"BM_Convertpasslist/5000", "BM_Convertpasslist/500", 10},
+        {"BM_Addlists/5000", "BM_Addlists/500", 10},
+    });
 }

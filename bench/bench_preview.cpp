@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "paired.h"
+
 #include <map>
 #include <memory>
 
@@ -109,8 +111,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return paired::Run(argc, argv, {
+        {"BM_Thumbnail/jpeg", "BM_FullDecode/jpeg"},
+        {"BM_Thumbnail/tiff", "BM_FullDecode/tiff"},
+        {"BM_PanelShowsScan", "BM_Thumbnail/jpeg"},
+    });
 }

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "paired.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -334,13 +336,17 @@ BENCHMARK(BM_CliPrepareAndMove)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return paired::Run(argc, argv, {
+        {"BM_RenamePlanMove", "BM_BareRenameLoop", 1, "<= 2"},
+        {"BM_MoveWithoutJournal", "BM_BareRenameLoop"},
+        {"BM_RenamePlanCopy", "BM_CpPreserve"},
+        {"BM_RenamePlanCopy", "BM_CpPreserveThenSync", 1, "<= 1.15"},
+        {"BM_RenamePlanCopySha", "BM_CpPreserveThenSync"},
+        {"BM_WindowRenameMove", "BM_BareRenameLoop"},
+        {"BM_WindowRenameCopy", "BM_CpPreserveThenSync"},
+        {"BM_WindowPrepareAndMove", "BM_CliPrepareAndMove"},
+    });
 }

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "paired.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -105,11 +107,9 @@ BENCHMARK(BM_Sha256QCryptographicHash)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     QCoreApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return paired::Run(argc, argv, {
+        {"BM_Sha256Program", "BM_Sha256sum", 1, "<= 1"},
+        {"BM_Sha256QCryptographicHash", "BM_Sha256sum"},
+    });
 }

@@ -13,6 +13,7 @@ listing, head reads, durable journal, look at each source and no-replace rename,
 BENCH_ONLY=<text> keeps the rows whose name holds the text.
 """
 
+import hashlib
 import os
 import random
 import shutil
@@ -184,6 +185,26 @@ def main():
             [checked_move, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
         row("rename withsha=1, 5,000 scans  vs renameat2 loop", "-", [cli, "rename", "--yes", "withsha=1"] + unit,
             [rename_loop, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
+
+        # A unit folder checked against its manifest, by the program and by sha256sum -c.
+        verified = os.path.join(work, "verify")
+        unit_folder = os.path.join(verified, "UNIT")
+        fresh(unit_folder)
+        manifest = []
+        for n in range(1, SCANS + 1):
+            name = f"UNIT_{n:05d}.JPG"
+            data = jpeg(sizes[n - 1] // 10, b"unit %d" % n)
+            write(os.path.join(unit_folder, name), data)
+            manifest.append(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
+        write(os.path.join(unit_folder, "UNIT_sha256.txt"), "".join(manifest).encode())
+        row("verify, 5,000 small files  vs sha256sum -c", "<= 1.0", [cli, "verify", unit_folder],
+            ["sh", "-c", "cd UNIT && exec sha256sum --quiet -c UNIT_sha256.txt"], verified, runs)
+
+        # The operator's order read from a file: the folder is listed once for it and the plan.
+        order_file = os.path.join(jpegs, "order.txt")
+        write(order_file, "".join(f"IMG_{n}.JPG\n" for n in range(SCANS, 0, -1)).encode())
+        row("prepare order=FILE, 5,000 JPEGs  vs no order", "<= 1.05", [cli, "prepare", "order=order.txt"] + unit,
+            [cli, "prepare"] + unit, jpegs, runs)
 
         copies = os.path.join(work, "copy")
         big = [jpeg(1024 * 1024, b"%d " % n + os.urandom(64)) for n in range(1, 201)]

@@ -4,7 +4,8 @@ against a bare Qt window with one label, alternating runs on the same display.
 
     xvfb-run -a -s "-screen 0 1920x1080x24" python3 bench/firstpaint.py build/bin [runs]
 
-Prints the median of each and their ratio (the figure to compare; the machine is shared)."""
+Prints the median of each and their ratio run by run, min, median and max (the figure to compare;
+the machine is shared)."""
 
 import os
 import statistics
@@ -42,9 +43,9 @@ def main():
                 times[name].append(first_paint_ms(program, work))
     bare = statistics.median(times["bare"])
     foliant = statistics.median(times["foliant"])
-    print(f"bare Qt window: median {bare:.1f} ms over {runs} runs")
-    print(f"ФОЛИАНТ:        median {foliant:.1f} ms over {runs} runs")
-    print(f"ratio:          {foliant / bare:.2f}")
+    ratios = [f / b for f, b in zip(times["foliant"], times["bare"])]  # run by run, side by side
+    print(f"{'first paint  vs a bare Qt window':<44} {foliant:8.1f} ms {bare:8.1f} ms"
+          f"   {min(ratios):5.2f} {statistics.median(ratios):5.2f} {max(ratios):5.2f}   <= 1.3", flush=True)
 
 
 if __name__ == "__main__":

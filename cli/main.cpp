@@ -265,23 +265,24 @@ bool readAssignments(const QStringList& assignments, JobFields& fields, QString*
 }
 
 // order=PATH: the order file against the source folder's scans (*problem names what is wrong);
-// an empty PATH is the natural order.
-bool readOrder(const QString& path, JobFields& fields, QString* problem)
+// an empty PATH is the natural order. The listing it is read against is kept in *listing for
+// Prepare.
+bool readOrder(const QString& path, JobFields& fields, QString* problem, SourceListing* listing)
 {
     fields.order.clear();
     fields.leftout.clear();
     if (path.isEmpty())
         return true;
-    QString listingProblem;
-    QStringList natural = ListSourceFiles(fields.front, fields.ext, nullptr, &listingProblem);
-    if (!listingProblem.isEmpty()) {
-        *problem = listingProblem;
+    SourceListing listed = ListSources(fields.front, fields.ext);
+    if (!listed.problem.isEmpty()) {
+        *problem = listed.problem;
         return false;
     }
-    SortNaturally(natural);
     PlanOrder order;
-    if (!ReadOrderFile(path, natural, &order, problem))
+    if (!ReadOrderFile(path, listed.natural, &order, problem))
         return false;
+    if (listing)
+        *listing = std::move(listed);
     fields.order = order.numbered;
     fields.leftout = order.leftOut;
     return true;
@@ -289,8 +290,9 @@ bool readOrder(const QString& path, JobFields& fields, QString* problem)
 
 // Design values, then foliant.ini of the working folder, then the arguments. An order file
 // (order=PATH) is read last, against the source folder that the fields name; *orderProblem
-// says why it is refused.
-bool readFields(QStringList assignments, JobFields& fields, QString* problem, QString* orderProblem)
+// says why it is refused; the listing it was read against goes to *listing.
+bool readFields(QStringList assignments, JobFields& fields, QString* problem, QString* orderProblem,
+                SourceListing* listing)
 {
     bool haveOrder = false;
     QString orderPath;
@@ -305,7 +307,7 @@ bool readFields(QStringList assignments, JobFields& fields, QString* problem, QS
     }
     if (!readAssignments(assignments, fields, problem))
         return false;
-    return !haveOrder || readOrder(orderPath, fields, orderProblem);
+    return !haveOrder || readOrder(orderPath, fields, orderProblem, listing);
 }
 
 // The warnings of the checks, one a line, to standard error.
@@ -326,11 +328,12 @@ void reportLeftOut(const Plan& plan)
     writeLines(stderr, lines);
 }
 
-// The fields, or the exit code of a command line or an order file that is refused.
-bool commandFields(const QStringList& args, JobFields& fields, int* exitCode)
+// The fields, or the exit code of a command line or an order file that is refused. The source
+// folder's listing, when an order file needed it, goes to *listing (when asked).
+bool commandFields(const QStringList& args, JobFields& fields, int* exitCode, SourceListing* listing = nullptr)
 {
     QString problem, orderProblem;
-    if (readFields(args, fields, &problem, &orderProblem))
+    if (readFields(args, fields, &problem, &orderProblem, listing))
         return true;
     if (orderProblem.isEmpty()) {
         *exitCode = usage(problem);
@@ -341,10 +344,11 @@ bool commandFields(const QStringList& args, JobFields& fields, int* exitCode)
     return false;
 }
 
-// Runs Prepare; on a notice or an error prints it and gives the exit code.
-bool prepare(const JobFields& fields, Plan& plan, int* exitCode)
+// Runs Prepare (from `listing` when it holds the source folder's files); on a notice or an error
+// prints it and gives the exit code.
+bool prepare(const JobFields& fields, Plan& plan, int* exitCode, const SourceListing& listing = {})
 {
-    PrepareResult result = Prepare(fields);
+    PrepareResult result = listing.natural.isEmpty() ? Prepare(fields) : PrepareFromListing(fields, listing);
     if (result.kind == PrepareResult::Done) {
         plan = result.plan;
         return true;
@@ -420,12 +424,13 @@ int runPrepare(QStringList args)
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     JobFields fields;
     int code = ExitOk;
-    if (!commandFields(args, fields, &code))
+    SourceListing listing;
+    if (!commandFields(args, fields, &code, &listing))
         return code;
     if (!noUnfinishedJournal(force, &code))
         return code;
     Plan plan;
-    if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
+    if (!prepare(fields, plan, &code, listing) || !outputFolderFree(fields, force, &code))
         return code;
     writeLines(stdout, plan.viewLines());
     reportLeftOut(plan);
@@ -464,13 +469,14 @@ QString noTerminal()
 }
 
 // One unit exactly as `rename` does it, the working folder already locked: the checks, the
-// question unless `yes`, the run. *plan is the plan that was carried out (or refused).
-int renameFields(const JobFields& fields, bool yes, bool force, Plan& plan)
+// question unless `yes`, the run. *plan is the plan that was carried out (or refused). `listing`:
+// the source folder's, when the order file was read against it.
+int renameFields(const JobFields& fields, bool yes, bool force, Plan& plan, const SourceListing& listing = {})
 {
     int code = ExitOk;
     if (!noUnfinishedJournal(force, &code))
         return code;
-    if (!prepare(fields, plan, &code) || !outputFolderFree(fields, force, &code))
+    if (!prepare(fields, plan, &code, listing) || !outputFolderFree(fields, force, &code))
         return code;
     reportLeftOut(plan);
     const Findings findings = CheckPlan(plan, fields);
@@ -504,7 +510,8 @@ int runRename(QStringList args)
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
     JobFields fields;
     int code = ExitOk;
-    if (!commandFields(args, fields, &code))
+    SourceListing listing;
+    if (!commandFields(args, fields, &code, &listing))
         return code;
     if (!yes && !StdinIsTerminal())
         return usage(noTerminal());
@@ -512,7 +519,7 @@ int runRename(QStringList args)
     if (!lockWorkingFolder(lock, &code))
         return code;
     Plan plan;
-    return renameFields(fields, yes, force, plan);
+    return renameFields(fields, yes, force, plan, listing);
 }
 
 // One line of the queue's listing: the row, the unit, its scans, sheets and warnings, or why it

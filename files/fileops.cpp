@@ -84,3 +84,13 @@ QString NotRegularFileReason()
 {
     return QStringLiteral("это не обычный файл (папка, канал или устройство)");
 }
+
+bool LastLineIsOneOf(const QByteArray& tail, bool whole, const QByteArrayList& lines)
+{
+    if (!tail.endsWith('\n'))
+        return false;
+    const qsizetype start = tail.size() < 2 ? 0 : tail.lastIndexOf('\n', tail.size() - 2) + 1;
+    if (start == 0 && !whole)
+        return false; // the line began before the tail: longer than any of `lines`
+    return lines.contains(tail.mid(start, tail.size() - 1 - start));
+}

@@ -5,6 +5,7 @@
 // Every function reports success as a flag and, when asked, a short reason in `error`.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +116,23 @@ using CopySink = std::function<void(const char* data, qint64 size)>;
 // block read is handed to `sink` before it is written: what the sink saw is what the copy holds.
 bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, CopyFlush flush,
                                   bool* nameTaken, const CopySink& sink, QString* error = nullptr);
+
+// Reads the regular file `path` (a link is followed to its file) from its start to its end in
+// blocks of `buffer`, each handed to `sink` in order. A name that is not a regular file (a FIFO,
+// a device, a folder) is refused, never waited on nor read.
+bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
+                             QString* error = nullptr);
+
+// True when `tail`, the last bytes of a file (the whole file when `whole`), ends with a line break
+// and the line before that break is one of `lines`.
+bool LastLineIsOneOf(const QByteArray& tail, bool whole, const QByteArrayList& lines);
+// Appends `data` to the end of the existing regular file `path` (a link is refused, never followed)
+// and flushes it to the disk, but only when the file's last line (the bytes after its second-last
+// line break, without the last one) is one of `lastLines`: otherwise, or when there is no file of
+// that name, nothing is written, *otherEnd is set and false returned. A failed write or flush is reported, and the file is cut
+// back to its old length (a crash may still leave any first part of `data` at its end).
+bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLines, const QByteArray& data,
+                             bool* otherEnd, QString* error = nullptr);
 
 
 // Whether the file systems of this system tell file names apart by letter case: those of Windows

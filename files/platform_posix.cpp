@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QStringEncoder>
+#endif
 
 #include <cerrno>
 #include <dlfcn.h>
@@ -33,10 +36,34 @@ bool fail(QString* error, int code)
     return false;
 }
 
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+// A path in the file system's encoding, for one system call. Qt 6 names files in UTF-8 on every
+// POSIX system: a path of a few hundred characters is encoded into the object itself, so that the
+// calls made for every scan of a run take no memory for their paths.
+class EncodedPath {
+public:
+    explicit EncodedPath(const QString& path)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        if (path.size() < qsizetype(sizeof m_buffer) / 3) { // at most three bytes a UTF-16 unit
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            *encoder.appendToBuffer(m_buffer, path) = '\0';
+            m_data = m_buffer;
+            return;
+        }
+#endif
+        m_bytes = QFile::encodeName(path);
+        m_data = m_bytes.constData();
+    }
+    EncodedPath(const EncodedPath&) = delete;
+    EncodedPath& operator=(const EncodedPath&) = delete;
+    const char* constData() const { return m_data; }
+
+private:
+    char m_buffer[768];
+    QByteArray m_bytes;
+    const char* m_data = nullptr;
+};
+
 
 // The error a test injects at this point, 0 for none.
 int injected(FaultPoint point, const QString& path)
@@ -171,8 +198,8 @@ bool PlatformRenameNoReplace(const QString& source, const QString& target, bool*
         *crossDevice = false;
     if (const int code = injected(FaultPoint::Rename, target))
         return fail(error, code);
-    const QByteArray s = encoded(source);
-    const QByteArray t = encoded(target);
+    const EncodedPath s(source);
+    const EncodedPath t(target);
 
     const int done = renameExclusive(s.constData(), t.constData());
     if (done == 1)
@@ -219,7 +246,7 @@ bool PlatformRenameReplace(const QString& source, const QString& target, QString
     // rename() replaces a file atomically and refuses to put a file over a folder.
     if (const int code = injected(FaultPoint::Rename, target))
         return fail(error, code);
-    if (::rename(encoded(source).constData(), encoded(target).constData()) == 0)
+    if (::rename(EncodedPath(source).constData(), EncodedPath(target).constData()) == 0)
         return true;
     return fail(error, errno);
 }
@@ -252,8 +279,8 @@ bool copyToNewFile(const QString& source, const QString& target, CopyFlush flush
 {
     if (nameTaken)
         *nameTaken = false;
-    const QByteArray s = encoded(source);
-    const QByteArray t = encoded(target);
+    const EncodedPath s(source);
+    const EncodedPath t(target);
 
     if (const int code = injected(FaultPoint::Open, source))
         return fail(error, code);
@@ -355,7 +382,7 @@ namespace {
 // (EINVAL): their entries need no flush of their own.
 int syncFolderResult(const QString& folder)
 {
-    const QByteArray f = encoded(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const EncodedPath f(folder.isEmpty() ? QStringLiteral(".") : folder);
     const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -380,7 +407,7 @@ bool PlatformFlushWritten(const QString& folder, const QStringList& files, QStri
 #if defined(__linux__)
     // One wait for every copy: the file system's own sync, as `sync -f` does.
     (void)files;
-    const QByteArray f = encoded(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const EncodedPath f(folder.isEmpty() ? QStringLiteral(".") : folder);
     const int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         code = errno;
@@ -391,7 +418,7 @@ bool PlatformFlushWritten(const QString& folder, const QStringList& files, QStri
     }
 #else
     for (const QString& file : files) {
-        const int fd = ::open(encoded(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = ::open(EncodedPath(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         code = fd < 0 ? errno : (::fsync(fd) == 0 ? 0 : errno);
         if (fd >= 0)
             ::close(fd);
@@ -410,7 +437,7 @@ bool PlatformRemoveFile(const QString& path, QString* error)
 {
     if (const int code = injected(FaultPoint::Remove, path))
         return fail(error, code);
-    return ::unlink(encoded(path).constData()) == 0 || fail(error, errno);
+    return ::unlink(EncodedPath(path).constData()) == 0 || fail(error, errno);
 }
 
 bool PlatformRemoveEmptyFolder(const QString& folder, bool* notEmpty, QString* error)
@@ -418,7 +445,7 @@ bool PlatformRemoveEmptyFolder(const QString& folder, bool* notEmpty, QString* e
     *notEmpty = false;
     if (const int code = injected(FaultPoint::Remove, folder))
         return fail(error, code);
-    if (::rmdir(encoded(folder).constData()) == 0 || errno == ENOENT)
+    if (::rmdir(EncodedPath(folder).constData()) == 0 || errno == ENOENT)
         return true;
     *notEmpty = errno == ENOTEMPTY || errno == EEXIST;
     return fail(error, errno);
@@ -430,7 +457,7 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
     if (const int code = injected(FaultPoint::Stat, path))
         return fail(error, code);
     struct stat st;
-    if (::lstat(encoded(path.isEmpty() ? QStringLiteral(".") : path).constData(), &st) != 0) {
+    if (::lstat(EncodedPath(path.isEmpty() ? QStringLiteral(".") : path).constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return true;
         return fail(error, errno);
@@ -457,7 +484,7 @@ bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QSt
     if (const int code = injected(FaultPoint::Open, path))
         return fail(error, code);
     // O_NONBLOCK: a FIFO put where a file was must not block the open; it is refused below.
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return fail(error, errno == ELOOP && !followLink ? EMLINK : errno); // ELOOP: the name is a link
     struct stat st;
@@ -519,7 +546,7 @@ bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nam
         *nameTaken = false;
     if (created)
         *created = false;
-    const QByteArray p = encoded(path);
+    const EncodedPath p(path);
     const int injectedOpen = injected(FaultPoint::Open, path);
     const int fd = injectedOpen ? -1 : ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -548,7 +575,7 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
 {
     if (const int code = injected(FaultPoint::Open, path))
         return fail(error, code);
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(EncodedPath(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return fail(error, errno);
     int code = injected(FaultPoint::Write, path);
@@ -564,6 +591,102 @@ bool PlatformOverwriteFile(const QString& path, const QByteArray& data, QString*
 Qt::CaseSensitivity PlatformFileNameCase()
 {
     return Qt::CaseSensitive;
+}
+
+// Looks at the file just opened: a regular file (its facts in *st), or one that cannot be looked
+// at (*code set; the caller closes it). Anything else is closed and refused.
+bool openedRegularFile(int fd, struct stat* st, int* code, QString* error)
+{
+    *code = ::fstat(fd, st) == 0 ? 0 : errno;
+    if (*code == 0 && !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = NotRegularFileReason();
+        return false;
+    }
+    return true;
+}
+
+bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
+                             QString* error)
+{
+    // O_NONBLOCK: a FIFO put where a file was must not block the open; it is refused below.
+    const int fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(error, errno);
+    struct stat st;
+    int code = 0;
+    if (!openedRegularFile(fd, &st, &code, error))
+        return false;
+    qint64 left = qint64(st.st_size); // what the file held when it was opened
+    while (code == 0) {
+        code = injected(FaultPoint::Read, path);
+        const ssize_t n = code ? -1 : ::read(fd, buffer, size_t(bufferSize));
+        if (n < 0 && code == 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            code = code ? code : errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        sink(buffer, qint64(n));
+        left -= qint64(n);
+        // A regular file gives fewer bytes than asked only at its end: a small file read whole
+        // costs no second call to find that end.
+        if (n < bufferSize && left <= 0)
+            break;
+    }
+    ::close(fd);
+    return code == 0 || fail(error, code);
+}
+
+bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLines, const QByteArray& data,
+                             bool* otherEnd, QString* error)
+{
+    *otherEnd = false;
+    if (const int code = injected(FaultPoint::Open, path))
+        return fail(error, code);
+    const int fd = ::open(EncodedPath(path).constData(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        *otherEnd = true;
+        return false;
+    }
+    if (fd < 0)
+        return fail(error, errno == ELOOP ? EMLINK : errno); // ELOOP: the name is a link
+    struct stat st;
+    int code = 0;
+    if (!openedRegularFile(fd, &st, &code, error))
+        return false;
+    if (code == 0) {
+        qsizetype longest = 0;
+        for (const QByteArray& line : lastLines)
+            longest = qMax(longest, qsizetype(line.size()));
+        // The last line and the line break before it.
+        const qint64 size = qint64(st.st_size);
+        const qint64 tailSize = qMin(size, qint64(longest) + 2);
+        QByteArray tail(int(tailSize), Qt::Uninitialized);
+        ssize_t n;
+        do {
+            n = ::pread(fd, tail.data(), size_t(tailSize), off_t(size - tailSize));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            code = errno;
+        else if (n != tailSize || !LastLineIsOneOf(tail, tailSize == size, lastLines))
+            *otherEnd = true;
+    }
+    if (code == 0 && !*otherEnd) {
+        code = injected(FaultPoint::Write, path);
+        if (code == 0 && !writeAll(fd, data.constData(), size_t(data.size())))
+            code = errno;
+        if (code == 0)
+            code = flushResult(fd, path);
+        if (code != 0 && ::ftruncate(fd, st.st_size) == 0) // what did get written is taken back
+            ::fsync(fd);
+    }
+    if (!closeChecked(fd) && code == 0)
+        code = errno;
+    return code == 0 ? !*otherEnd : fail(error, code);
 }
 
 void* PlatformLoadLibrary(const char* fileName)

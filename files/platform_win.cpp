@@ -247,6 +247,25 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
 
 namespace {
 
+// Looks at the file just opened without following a link: a regular file (its facts in *info), or
+// it is closed and refused (a link, a folder, a device).
+bool openedRegularFile(HANDLE file, BY_HANDLE_FILE_INFORMATION* info, QString* error)
+{
+    QString reason;
+    if (!::GetFileInformationByHandle(file, info))
+        reason = qt_error_string(int(::GetLastError()));
+    else if ((info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        reason = qt_error_string(int(ERROR_CANT_ACCESS_FILE));
+    else if (::GetFileType(file) != FILE_TYPE_DISK || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        reason = NotRegularFileReason();
+    else
+        return true;
+    ::CloseHandle(file);
+    if (error)
+        *error = reason;
+    return false;
+}
+
 bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QString* error, qint64 limit)
 {
     if (const DWORD code = injected(FaultPoint::Open, path))
@@ -263,15 +282,8 @@ bool readRegularFile(const QString& path, bool followLink, QByteArray* data, QSt
         return false;
     };
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file, &info)) {
-        const DWORD code = ::GetLastError();
-        ::CloseHandle(file);
-        return fail(error, code);
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return refuse(qt_error_string(int(ERROR_CANT_ACCESS_FILE)));
-    if (::GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return refuse(NotRegularFileReason());
+    if (!openedRegularFile(file, &info, error))
+        return false;
     if (((qint64(info.nFileSizeHigh) << 32) | qint64(info.nFileSizeLow)) > limit)
         return refuse(TooLargeToReadReason(limit));
     QByteArray out;
@@ -306,6 +318,83 @@ bool PlatformReadFileNoFollow(const QString& path, QByteArray* data, QString* er
 bool PlatformReadRegularFile(const QString& path, QByteArray* data, QString* error, qint64 limit)
 {
     return readRegularFile(path, true, data, error, limit);
+}
+
+bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
+                             QString* error)
+{
+    const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        if (error)
+            *error = NotRegularFileReason();
+        return false;
+    }
+    DWORD code = ERROR_SUCCESS;
+    for (;;) {
+        DWORD got = 0;
+        code = injected(FaultPoint::Read, path);
+        if (code == 0 && !::ReadFile(file, buffer, DWORD(qMin<qint64>(bufferSize, 1 << 30)), &got, nullptr))
+            code = ::GetLastError();
+        if (code != 0 || got == 0)
+            break;
+        sink(buffer, qint64(got));
+    }
+    ::CloseHandle(file);
+    return code == ERROR_SUCCESS || fail(error, code);
+}
+
+bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLines, const QByteArray& data,
+                             bool* otherEnd, QString* error)
+{
+    *otherEnd = false;
+    if (const DWORD code = injected(FaultPoint::Open, path))
+        return fail(error, code);
+    const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        *otherEnd = true;
+        return false;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!openedRegularFile(file, &info, error))
+        return false;
+    qsizetype longest = 0;
+    for (const QByteArray& line : lastLines)
+        longest = qMax(longest, qsizetype(line.size()));
+    // The last line and the line break before it.
+    const qint64 size = (qint64(info.nFileSizeHigh) << 32) | qint64(info.nFileSizeLow);
+    const qint64 tailSize = qMin(size, qint64(longest) + 2);
+    QByteArray tail(int(tailSize), Qt::Uninitialized);
+    OVERLAPPED at = {};
+    at.Offset = DWORD(quint64(size - tailSize) & 0xffffffffu);
+    at.OffsetHigh = DWORD(quint64(size - tailSize) >> 32);
+    DWORD got = 0;
+    DWORD code = ERROR_SUCCESS;
+    if (tailSize > 0 && !::ReadFile(file, tail.data(), DWORD(tailSize), &got, &at))
+        code = ::GetLastError();
+    if (code == ERROR_SUCCESS && (qint64(got) != tailSize || !LastLineIsOneOf(tail, tailSize == size, lastLines)))
+        *otherEnd = true;
+    if (code == ERROR_SUCCESS && !*otherEnd) {
+        LARGE_INTEGER end;
+        end.QuadPart = size;
+        code = injected(FaultPoint::Write, path);
+        if (code == ERROR_SUCCESS && !::SetFilePointerEx(file, end, nullptr, FILE_BEGIN))
+            code = ::GetLastError();
+        if (code == ERROR_SUCCESS)
+            code = writeAllAndFlush(file, data, path);
+        // What did get written is taken back.
+        if (code != ERROR_SUCCESS && ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file))
+            ::FlushFileBuffers(file);
+    }
+    if (!::CloseHandle(file) && code == ERROR_SUCCESS)
+        code = ::GetLastError();
+    return code == ERROR_SUCCESS ? !*otherEnd : fail(error, code);
 }
 
 bool PlatformWriteNewFile(const QString& path, const QByteArray& data, bool* nameTaken, QString* error,

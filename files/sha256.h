@@ -17,9 +17,13 @@ public:
     void addData(const char* data, qint64 size);
     // The 32-byte digest; the hash starts afresh afterwards.
     QByteArray result();
+    // The digest of a whole file, read once straight into this hash (which starts afresh
+    // afterwards); false when the file cannot be read. One Sha256 serves every file of a run.
+    bool ofFile(const QString& path, QByteArray* digest, QString* error = nullptr);
 
 private:
     struct State;
+    State& state();
     std::unique_ptr<State> d;
 };
 

@@ -67,10 +67,12 @@ QString UnitStemProblem(const QString& stem)
 
 bool IsBareFileName(QStringView name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
+    const qsizetype size = name.size();
+    if (size == 0 || (size <= 2 && name.at(0) == QLatin1Char('.') && name.at(size - 1) == QLatin1Char('.')))
+        return false; // "", "." or ".."
+    const QChar* const chars = name.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const ushort u = chars[i].unicode();
         if (u == '/' || u == '\\' || u < 0x20 || u == 0x7f)
             return false;
 #ifdef Q_OS_WIN

@@ -130,6 +130,16 @@ PrepareResult PrepareFromListing(const JobFields& fields, const SourceListing& l
     return PlanOf(fields, &listing, nullptr);
 }
 
+SourceListing ListSources(const QString& front, const QString& ext)
+{
+    SourceListing listing;
+    listing.natural = ListSourceFiles(front, ext, &listing.infos, &listing.problem);
+    SortNaturally(listing.natural);
+    listing.front = front;
+    listing.ext = ext;
+    return listing;
+}
+
 namespace {
 
 // Prepare from `given` when there is one, otherwise from a listing of the folder made now and
@@ -161,17 +171,13 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
 
     SourceListing made;
     if (!given) {
-        QString listingProblem;
-        made.natural = ListSourceFiles(fields.front, fields.ext, &made.infos, &listingProblem);
-        if (!listingProblem.isEmpty())
-            return error(listingProblem);
-        SortNaturally(made.natural);
-        made.front = fields.front;
-        made.ext = fields.ext;
-        if (listed)
+        made = ListSources(fields.front, fields.ext);
+        if (listed && made.problem.isEmpty())
             *listed = made;
     }
     const SourceListing& listing = given ? *given : made;
+    if (!listing.problem.isEmpty())
+        return error(listing.problem);
     const QHash<QString, SourceFileInfo>& infos = listing.infos;
     QStringList files = listing.natural;
     if (files.isEmpty()) {

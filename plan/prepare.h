@@ -34,10 +34,11 @@ QString NameStemProblem(const QString& stem);
 // each. An order edit numbers the same scans again from it, without listing the folder anew.
 struct SourceListing {
     QStringList natural;
-    QHash<QString, SourceFileInfo> infos;
+    QHash<QString, SourceFileInfo> infos; // each file's size and time
     // The folder and the mask it was made for.
     QString front;
     QString ext;
+    QString problem; // why the folder could not be listed: nothing else holds
 };
 
 // Makes the plan. A field value or a file name holding a line break or another control character
@@ -49,3 +50,7 @@ PrepareResult Prepare(const JobFields& fields, SourceListing* listing = nullptr)
 PrepareResult PrepareFromListing(const JobFields& fields, const SourceListing& listing);
 // The same, and the view shows it: cleared first, then filled with plan.viewLines().
 PrepareResult Prepare(const JobFields& fields, PlanView& view);
+
+// The scans of a source folder as Prepare takes them (ListSourceFiles), in natural order: for a
+// caller that needs them before Prepare (an order file), so that the folder is listed once.
+SourceListing ListSources(const QString& front, const QString& ext);

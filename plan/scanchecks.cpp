@@ -77,29 +77,19 @@ struct ContentKeys {
 // The scans of one folder, opened relative to it.
 class FolderOfScans {
 public:
-    // Splits the source path as listed into its folder text and file name.
-    static void split(const QString& source, QString* folder, QString* name)
-    {
-        int cut = source.lastIndexOf(QLatin1Char('/'));
-#ifdef Q_OS_WIN
-        cut = qMax(cut, source.lastIndexOf(QLatin1Char('\\')));
-#endif
-        if (cut < 0) {
-            folder->clear();
-            *name = source;
-        } else {
-            *folder = source.left(qMax(cut, 1)); // "/scan.jpg" lies in "/"
-            *name = source.mid(cut + 1);
-        }
-    }
     // Opens the scan at `source`, keeping the folder of the previous one open.
     bool open(ScanFile& file, const QString& source)
     {
-        QString folder, name;
-        split(source, &folder, &name);
+        int cut = int(source.lastIndexOf(QLatin1Char('/')));
+#ifdef Q_OS_WIN
+        cut = qMax(cut, int(source.lastIndexOf(QLatin1Char('\\'))));
+#endif
+        // The folder text as listed ("/scan.jpg" lies in "/"), and the file name.
+        const QStringView folder = cut < 0 ? QStringView() : QStringView(source).left(qMax(cut, 1));
+        const QStringView name = QStringView(source).mid(cut + 1);
         if (!m_folder || folder != m_folderText) {
-            m_folder = std::make_unique<ScanFolder>(folder);
-            m_folderText = folder;
+            m_folderText = folder.toString();
+            m_folder = std::make_unique<ScanFolder>(m_folderText);
         }
         if (name.isEmpty() || !m_folder->isOpen())
             return file.open(nullptr, source);
@@ -265,6 +255,7 @@ QVector<QVector<int>> SameBytesGroups(const QStringList& sources, const QVector<
     });
     QVector<QVector<int>> same;
     QVector<QVector<int>> large;
+    Sha256 hash;
     for (const QVector<int>& group : shared)
         (keys[group.first()].whole ? same : large).append(group);
     // Files of one size are compared by a sample of their bytes next, so that a unit of
@@ -281,7 +272,7 @@ QVector<QVector<int>> SameBytesGroups(const QStringList& sources, const QVector<
         // More files than can be open together: each is read once for its digest.
         same += SplitBy({group}, [&](int i) {
             QByteArray digest;
-            return Sha256OfFile(sources[i], &digest) ? digest : QByteArray::number(i);
+            return hash.ofFile(sources[i], &digest) ? digest : QByteArray::number(i);
         });
     }
     return same;
@@ -320,6 +311,7 @@ ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function
     FolderOfScans folders;
     ScanFile file;
     ScanBytes bytes(file, -1); // its buffers serve every scan in turn
+    Sha256 digest;             // and this hash every small scan
     for (int i = 0; i < n; ++i) {
         if (cancelled && cancelled())
             return ScanReadings();
@@ -344,7 +336,6 @@ ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function
                     k.taken = true;
                     k.whole = bytes.whole();
                     if (k.whole) {
-                        Sha256 digest;
                         digest.addData(bytes.head().constData(), bytes.head().size());
                         k.key = digest.result();
                     } else {

@@ -4,6 +4,7 @@
 // platform (scanfile_posix.cpp, scanfile_win.cpp).
 
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -37,7 +38,7 @@ public:
     ScanFile& operator=(const ScanFile&) = delete;
 
     // Opens `name` inside `folder`; without a folder, `name` is a path of its own.
-    bool open(const ScanFolder* folder, const QString& name);
+    bool open(const ScanFolder* folder, QStringView name);
     bool isOpen() const;
     void close();
     // The system's reason why the last open or read failed.

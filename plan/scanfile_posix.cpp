@@ -37,11 +37,11 @@ ScanFile::~ScanFile()
     close();
 }
 
-bool ScanFile::open(const ScanFolder* folder, const QString& name)
+bool ScanFile::open(const ScanFolder* folder, QStringView name)
 {
     close();
     if (ScanOpenTestHook)
-        ScanOpenTestHook(name);
+        ScanOpenTestHook(name.toString());
     // An ASCII name is its own bytes in every encoding: written out here without a conversion.
     char ascii[256];
     const char* path = ascii;
@@ -55,7 +55,7 @@ bool ScanFile::open(const ScanFolder* folder, const QString& name)
     if (plain) {
         ascii[name.size()] = '\0';
     } else {
-        encoded = QFile::encodeName(name);
+        encoded = QFile::encodeName(name.toString());
         path = encoded.constData();
     }
     do {

@@ -21,9 +21,10 @@ ScanFile::ScanFile() = default;
 
 ScanFile::~ScanFile() = default;
 
-bool ScanFile::open(const ScanFolder* folder, const QString& name)
+bool ScanFile::open(const ScanFolder* folder, QStringView nameView)
 {
     close();
+    const QString name = nameView.toString();
     if (ScanOpenTestHook)
         ScanOpenTestHook(name);
     const QString path = !folder || folder->m_path.isEmpty() ? name : folder->m_path + QLatin1Char('/') + name;

@@ -228,6 +228,8 @@ class TestJournal : public QObject {
     Q_OBJECT
 private slots:
     void journalRoundTrip();
+    void tornEndRecord_data();
+    void tornEndRecord();
     void journalNotWrittenTouchesNothing();
     void noPlanLineLeavesNoJournal();
     void firstRunLeavesWhatIsInTheWay_data();
@@ -332,6 +334,76 @@ void TestJournal::journalRoundTrip()
     QString error;
     QVERIFY(!ReadJournal(JournalFileName(), &back, &error));
     QVERIFY(error.contains(JournalFileName()));
+}
+
+// The end of an attempt is appended to the journal. Whatever part of it a crash leaves (cut at
+// any byte, or followed by the zeros a power cut can leave), the journal reads as it was before
+// that end: never as a finished run, nor with the failed lines or files of an end not recorded.
+// Recording the end again afterwards, as finishing does, gives the whole end.
+void TestJournal::tornEndRecord_data()
+{
+    QTest::addColumn<bool>("earlierEnd"); // an attempt that ended with failed lines came first
+    QTest::addColumn<int>("end");         // Journal::End of the attempt whose end is cut
+    QTest::addColumn<QByteArray>("after"); // what follows the cut
+    for (const QByteArray& after : {QByteArray(), QByteArray(7, '\0')}) {
+        const QString zeros = after.isEmpty() ? QString() : QStringLiteral(", zeros after it");
+        QTest::newRow(qPrintable("first attempt, failed" + zeros)) << false << int(Journal::End::Failed) << after;
+        QTest::newRow(qPrintable("first attempt, done" + zeros)) << false << int(Journal::End::Done) << after;
+        QTest::newRow(qPrintable("a failed attempt, then done" + zeros)) << true << int(Journal::End::Done) << after;
+    }
+}
+
+void TestJournal::tornEndRecord()
+{
+    QFETCH(bool, earlierEnd);
+    QFETCH(int, end);
+    QFETCH(QByteArray, after);
+    WorkingFolder folder;
+    Journal journal;
+    journal.stem = Stem;
+    journal.withSha = true;
+    journal.lzok = true;
+    for (int i = 1; i <= 4; ++i) {
+        JournalLine line;
+        line.source = QStringLiteral("FRONT/IMG_%1.JPG").arg(i);
+        line.target = Stem + QStringLiteral("/%1.JPG").arg(i);
+        line.size = 1000 + i;
+        line.modifiedMs = 1700000000000 + i;
+        journal.lines.append(line);
+    }
+    QVERIFY(WriteJournal(JournalFileName(), journal));
+    if (earlierEnd)
+        QVERIFY(RecordJournalEnd(JournalFileName(), journal, Journal::End::Failed, {1}, {CertificatePath(Stem)}));
+    const Journal before = journal;
+    const QByteArray kept = readAll(JournalFileName());
+    const Journal::End newEnd = Journal::End(end);
+    const QVector<int> failed = newEnd == Journal::End::Failed ? QVector<int>{0, 2} : QVector<int>{};
+    const QStringList written{CertificatePath(Stem), ManifestPath(Stem)};
+    Journal ended = journal;
+    QVERIFY(RecordJournalEnd(JournalFileName(), ended, newEnd, failed, written));
+    const QByteArray whole = readAll(JournalFileName());
+    QVERIFY(whole.startsWith(kept)); // appended: what was there stays as it was
+    const QByteArray records = whole.mid(kept.size());
+    QVERIFY(records.endsWith("\n"));
+
+    const auto same = [](const Journal& read, const Journal& expected) {
+        return read.end == expected.end && read.failedLines == expected.failedLines
+            && read.written == expected.written && read.lines.size() == expected.lines.size();
+    };
+    for (int cut = 0; cut <= records.size(); ++cut) {
+        const bool complete = cut == records.size();
+        writeFile(JournalFileName(), kept + records.left(cut) + (complete ? QByteArray() : after));
+        Journal read;
+        QString error;
+        QVERIFY2(ReadJournal(JournalFileName(), &read, &error), qPrintable(error));
+        QVERIFY2(same(read, complete ? ended : before), qPrintable(QStringLiteral("cut after %1 bytes").arg(cut)));
+        QCOMPARE(read.unfinished(), !complete || newEnd != Journal::End::Done);
+        // The end recorded once more, as finishing the run does.
+        Journal again = read;
+        QVERIFY(RecordJournalEnd(JournalFileName(), again, newEnd, failed, written));
+        QVERIFY(ReadJournal(JournalFileName(), &read, &error));
+        QVERIFY2(same(read, ended), qPrintable(QStringLiteral("recorded again after a cut at %1 bytes").arg(cut)));
+    }
 }
 
 void TestJournal::journalNotWrittenTouchesNothing()
@@ -1249,7 +1321,7 @@ void TestJournal::failuresAreSaid()
         struct Hook {
             static int fail(FaultPoint point, const QString& path)
             {
-                return point == FaultPoint::Rename && path == JournalFileName() ? EIO : 0;
+                return point == FaultPoint::Write && path == JournalFileName() ? EIO : 0;
             }
         };
         PlatformFaultTestHook = &Hook::fail;
@@ -1532,7 +1604,7 @@ void TestJournal::failedFlushes_data()
     QTest::newRow("the unit folder after the moves") << "move" << "folder:" + Stem << 0 << "unfinished";
     QTest::newRow("the copies and their folder") << "copy" << "folder:" + Stem << 0 << "unfinished";
     QTest::newRow("the certifying sheet's flush") << "copy" << "file:_элз.TXT" << 0 << "sheet";
-    QTest::newRow("the journal's end record") << "move" << "file:.foliant-journal.txt.foliant-part" << 1 << "end";
+    QTest::newRow("the journal's end record") << "move" << "file:foliant-journal.txt" << 1 << "end";
     QTest::newRow("undo: the scans' folder") << "undo" << "folder:FRONT" << 0 << "undo kept";
     QTest::newRow("undo: the working folder once the unit folder is gone") << "undo" << "folder:." << 0 << "undo kept";
 }
