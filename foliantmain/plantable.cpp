@@ -603,10 +603,14 @@ bool PlanTable::event(QEvent* event)
         const QRect band(frame, frame, width() - 2 * frame, viewport()->y() - frame);
         painter.fillRect(band, kFlagged);
         painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
-        painter.drawText(band.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         StalePlanText() + QStringLiteral(": поля изменены после «Подготовить». «Подготовить» "
-                                                          "покажет план по новым полям, «Переименовать» "
-                                                          "составит его заново."));
+        // One line that fits the band: what happened first, what to do after it; a narrow view
+        // cuts the end, never the start.
+        const QRect text = band.adjusted(6, 0, -6, 0);
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(StalePlanText()
+                                                      + QStringLiteral(": поля изменены после «Подготовить». "
+                                                                       "«Переименовать» составит план заново."),
+                                                  Qt::ElideRight, text.width()));
         return handled;
     }
     return QListView::event(event);
