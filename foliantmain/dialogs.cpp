@@ -43,6 +43,13 @@ const int ListWidth = 720;      // a notice with a list of lines, where the scre
 const int ListRows = 12;        // lines of the list in sight at once; more scroll
 const int ScreenMargin = 40;    // kept free on either side of the screen
 
+// The widest a dialog over the main window may be to stay within it, frame included (0: no main
+// window on the screen to stay within).
+int MainWindowWidthLimit(const QWidget* owner)
+{
+    return owner && owner->isVisible() ? owner->width() - 16 : 0;
+}
+
 // The widest a dialog may be on the screen of `window` (or the primary screen).
 int ScreenWidthLimit(const QWidget* window)
 {
@@ -271,8 +278,8 @@ int showNotice(MessageDialog& dialog, QWidget* owner, QPushButton* first)
 {
     first->setDefault(true);
     // A long message wraps to lines that can be read: as wide as the main window, or as a list.
-    if (owner && owner->isVisible())
-        dialog.widthLimit = std::max(owner->width() - 16, ListWidth);
+    if (const int limit = MainWindowWidthLimit(owner))
+        dialog.widthLimit = std::max(limit, ListWidth);
     dialog.arrange(0);
     dialog.place(owner);
     first->setFocus();
@@ -348,9 +355,7 @@ int AskChoice(const QString& caption, const QString& message, DialogKind kind, c
             chosen = button;
     }
     dialog.escapeResult = ResultClosed;
-    // As wide as the main window at most (its frame included).
-    if (owner && owner->isVisible())
-        dialog.widthLimit = owner->width() - 16;
+    dialog.widthLimit = MainWindowWidthLimit(owner);
     dialog.arrange(0);
     dialog.place(owner);
     if (chosen) {

@@ -25,7 +25,6 @@ struct Journal;
 struct RenameResult;
 struct RenameRun;
 struct Outcome;
-struct PrepareResult;
 
 namespace Ui {
 class TForm1;

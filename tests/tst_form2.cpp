@@ -331,7 +331,7 @@ private slots:
 
         bool stillRunning = false;
         QTimer::singleShot(0, &mainWindow, &QWidget::close);
-        QTimer::singleShot(30000, qApp, [&stillRunning] {
+        QTimer::singleShot(StateWaitMs, qApp, [&stillRunning] {
             stillRunning = true;
             QCoreApplication::quit();
         });
