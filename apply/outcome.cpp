@@ -184,6 +184,13 @@ Outcome UndoOutcome(const UndoResult& result, OutcomeReader reader)
                            .arg(listBelow(reader));
         outcome.lines = result.problems;
         outcome.unfinished = true;
+    } else if (!result.journalRemovalUnflushed.isEmpty()) {
+        outcome.severity = Outcome::PartlyDone;
+        outcome.text = QStringLiteral("Переименование отменено (файлов: %1), но удаление его журнала не сброшено на "
+                                      "диск: почему — %2.\nЕсли после сбоя питания журнал вернётся, отмените ещё раз.")
+                           .arg(result.undone)
+                           .arg(listBelow(reader));
+        outcome.lines = QStringList{result.journalRemovalUnflushed};
     } else {
         outcome.severity = Outcome::Done;
         outcome.text = QStringLiteral("Переименование отменено (файлов: %1).").arg(result.undone);

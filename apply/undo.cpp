@@ -192,11 +192,14 @@ UndoResult UndoRename(const QString& journalPath, const RenameProgress& progress
     }
 
     if (result.problems.isEmpty()) {
-        if (!PlatformRemoveFile(journalPath, &reason))
+        if (!PlatformRemoveFile(journalPath, &reason)) {
             result.problems.append(QStringLiteral("%1: журнал не удалён (%2).").arg(native(journalPath), reason));
-        batch.addFolder(QFileInfo(journalPath).path());
-        if (!batch.finish(&reason))
-            result.problems.append(reason);
+        } else {
+            // Nothing is left to undo: a failed flush here is said, but offers no undo to go on with.
+            batch.addFolder(QFileInfo(journalPath).path());
+            if (!batch.finish(&reason))
+                result.journalRemovalUnflushed = reason;
+        }
     }
     return result;
 }

@@ -19,11 +19,15 @@ struct UndoResult {
     QStringList inTheWay;  // the lines that cannot be undone (what is in the way, why): nothing was touched
     QStringList problems;  // one Russian line per line or file that could not be undone
     bool stopped = false;  // stopRequested ended it early: the journal stays, undo can go on later
+    // Everything was undone and is on the disk, and the journal was removed, but its removal is not
+    // (the reason): after a power cut the journal may come back, and undoing it again removes it.
+    QString journalRemovalUnflushed;
     // Done: the unit's folder holds nothing of the run any more, that is on the disk, and the
     // journal is gone.
     bool ok() const
     {
-        return error.isEmpty() && refusal.isEmpty() && inTheWay.isEmpty() && problems.isEmpty() && !stopped;
+        return error.isEmpty() && refusal.isEmpty() && inTheWay.isEmpty() && problems.isEmpty() && !stopped
+            && journalRemovalUnflushed.isEmpty();
     }
 };
 

@@ -41,6 +41,7 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -50,11 +51,29 @@ namespace {
 
 enum ExitCode { ExitOk = 0, ExitNotice = 1, ExitUsage = 2 };
 
+// The first write to standard output that failed (a full disk behind a redirect, say): the
+// command's result did not reach its reader, so the command does not end as a success.
+int outputError = 0;
+
+void put(FILE* stream, const char* data, size_t size)
+{
+    errno = 0;
+    if (std::fwrite(data, 1, size, stream) != size && stream == stdout && outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
+}
+
+void flushOut(FILE* stream)
+{
+    errno = 0;
+    if (std::fflush(stream) != 0 && stream == stdout && outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
+}
+
 void writeOut(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    put(stream, bytes.constData(), size_t(bytes.size()));
+    flushOut(stream);
 }
 
 // In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once.
@@ -68,12 +87,12 @@ void writeLines(FILE* stream, const QStringList& lines)
         text.append(bytes.constData(), size_t(bytes.size()));
         text += '\n';
         if (text.size() >= piece) {
-            std::fwrite(text.data(), 1, text.size(), stream);
+            put(stream, text.data(), text.size());
             text.clear();
         }
     }
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    put(stream, text.data(), text.size());
+    flushOut(stream);
 }
 
 QString helpText()
@@ -736,15 +755,8 @@ int runVerify(const QStringList& args)
     return result.ok() ? ExitOk : ExitNotice;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int runCommand(QStringList args)
 {
-    QCoreApplication app(argc, argv);
-    UseUtf8FileNames();
-    PrepareConsoleOutput();
-
-    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage(QStringLiteral("не задана команда (prepare, rename, queue, resume, undo или verify)"));
     const QString command = args.takeFirst();
@@ -765,4 +777,21 @@ int main(int argc, char* argv[])
     if (command == QLatin1String("queue"))
         return runQueue(args);
     return usage(QStringLiteral("неизвестная команда «%1»").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    UseUtf8FileNames();
+    PrepareConsoleOutput();
+
+    const int code = runCommand(QCoreApplication::arguments().mid(1));
+    flushOut(stdout);
+    if (outputError != 0) {
+        writeOut(stderr, QStringLiteral("Вывод команды не записан целиком: %1\n").arg(qt_error_string(outputError)));
+        return code == ExitOk ? ExitNotice : code;
+    }
+    return code;
 }

@@ -550,6 +550,12 @@ void TestApply::toldOutcomes_data()
     notAll.problems = QStringList{"Д_1/Д_1_2.JPG не возвращён в FRONT/IMG_2.JPG (нет доступа)."};
     QTest::newRow("undo: not all undone") << undo(notAll) << false << partly
                                           << "Отменено не всё (файлов возвращено или удалено: 3)." << notAll.problems << true;
+    UndoResult journalBack;
+    journalBack.undone = 4;
+    journalBack.journalRemovalUnflushed = "папка . не сброшена на диск: ошибка ввода-вывода";
+    QTest::newRow("undone, the journal's removal not on the disk")
+        << undo(journalBack) << false << partly << "Переименование отменено (файлов: 4), но удаление его журнала не сброшено"
+        << QStringList{journalBack.journalRemovalUnflushed} << false;
 }
 
 void TestApply::toldOutcomes()

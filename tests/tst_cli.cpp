@@ -67,6 +67,8 @@ private slots:
     void nothingHangs_data();
     void nothingHangs();
     void listingErrorOfTheSystem_data();
+    void outputToAFullDisk_data();
+    void outputToAFullDisk();
     void listingErrorOfTheSystem();
     void queueRenamesAsOneByOne_data();
     void queueRenamesAsOneByOne();
@@ -477,6 +479,34 @@ void TestCli::listingErrorOfTheSystem()
     QCOMPARE(textLines(p.readAllStandardOutput()), QString());
     QCOMPARE(QDir(QStringLiteral("FRONT")).entryList(QDir::Files).size(), count);
     QVERIFY(!QFileInfo::exists(QStringLiteral("foliant-journal.txt")));
+}
+
+// Standard output sent to a full disk: what the command printed is lost, so it does not end as a
+// success, and says why on standard error.
+void TestCli::outputToAFullDisk_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("the plan") << (QStringList{"prepare"} + workedExample);
+    QTest::newRow("a clean verify") << QStringList{"verify", "АРХ_Д_12_3_45"};
+    QTest::newRow("help") << QStringList{"--help"};
+}
+
+void TestCli::outputToAFullDisk()
+{
+    QFETCH(QStringList, args);
+    if (QSysInfo::kernelType() != QLatin1String("linux") || !QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    WorkingFolder work;
+    work.addScans(4, 1000);
+    if (args.first() == QLatin1String("verify"))
+        QCOMPARE(cli(QStringList{"rename", "--yes", "withsha=1"} + workedExample).exitCode, 0);
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(FoliantCliProgram(), args);
+    QVERIFY(p.waitForFinished(-1));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = textLines(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("Вывод команды не записан целиком: %1").arg(qt_error_string(ENOSPC))), qPrintable(err));
 }
 
 // Every file under the working folder but the program's own (journals, lock) and the table, with

@@ -1596,7 +1596,7 @@ void TestJournal::failedFlushes_data()
     QTest::addColumn<QString>("job"); // "move", "copy", "undo"
     QTest::addColumn<QString>("at");
     QTest::addColumn<int>("occurrence");
-    QTest::addColumn<QString>("outcome"); // "untouched", "unfinished", "sheet", "end", "undo kept"
+    QTest::addColumn<QString>("outcome"); // "untouched", "unfinished", "sheet", "end", "undo kept", "journal gone"
     QTest::newRow("the journal's own flush") << "move" << "file:.foliant-journal.txt.foliant-part" << 0 << "untouched";
     QTest::newRow("the working folder after the journal") << "move" << "folder:." << 0 << "untouched";
     QTest::newRow("the scans' folder after the moves") << "move" << "folder:FRONT" << 0 << "unfinished";
@@ -1606,6 +1606,7 @@ void TestJournal::failedFlushes_data()
     QTest::newRow("the journal's end record") << "move" << "file:foliant-journal.txt" << 1 << "end";
     QTest::newRow("undo: the scans' folder") << "undo" << "folder:FRONT" << 0 << "undo kept";
     QTest::newRow("undo: the working folder once the unit folder is gone") << "undo" << "folder:." << 0 << "undo kept";
+    QTest::newRow("undo: the working folder once the journal is gone") << "undo" << "folder:." << 2 << "journal gone";
 }
 
 void TestJournal::failedFlushes()
@@ -1631,9 +1632,16 @@ void TestJournal::failedFlushes()
         const UndoResult undo = UndoRename(JournalFileName());
         PlatformFaultTestHook = nullptr;
         QVERIFY(!undo.ok());
-        QVERIFY2(told(undo).contains(qt_error_string(EIO)), qPrintable(told(undo)));
-        QVERIFY(QFileInfo::exists(JournalFileName()));
-        QVERIFY(UndoRename(JournalFileName()).ok());
+        const Outcome said = UndoOutcome(undo, OutcomeReader::Window);
+        QVERIFY2(told(said).contains(qt_error_string(EIO)), qPrintable(told(said)));
+        if (outcome == "journal gone") {
+            // All is back and on the disk but the journal's removal: nothing is offered to go on with.
+            QVERIFY(!said.unfinished);
+            QVERIFY(!QFileInfo::exists(JournalFileName()));
+        } else {
+            QVERIFY(QFileInfo::exists(JournalFileName()));
+            QVERIFY(UndoRename(JournalFileName()).ok());
+        }
         checkEveryScanOnce(plan, before, false, false);
         return;
     }
