@@ -683,7 +683,8 @@ LineFate FateOfLine(const JournalLine& line, const LineFacts& facts, LineJob job
             return leave(QStringLiteral("%1: копия отличается от исходного файла %2 (другой размер или время),"
                                         " оставлена.")
                              .arg(native(line.target), native(line.source)));
-        return leave(QStringLiteral("%1: имя занято другим файлом.").arg(native(line.target)));
+        return leave(QStringLiteral("%1: имя занято другим файлом; скан %2 не тронут.")
+                         .arg(native(line.target), native(line.source)));
     case LineState::Lost:
         return leave(QStringLiteral("%1: файла нет.").arg(native(line.source)));
     }

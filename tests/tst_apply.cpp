@@ -512,7 +512,7 @@ void TestApply::toldOutcomes_data()
     end.journalError = "Файлы переименованы, но конец переименования не записан в журнал";
     QTest::newRow("end not recorded") << rename(end) << false << partly << end.journalError << QStringList() << true;
     RenameResult lines = run(RenameResult::Failed, 3, 1);
-    lines.lineProblems = QStringList{"Д_1/Д_1_2.JPG: имя занято другим файлом."};
+    lines.lineProblems = QStringList{"Д_1/Д_1_2.JPG: имя занято другим файлом; скан FRONT/IMG_2.JPG не тронут."};
     lines.shownProblems = QStringList{"FRONT: не записано на диск."};
     QTest::newRow("failed lines") << rename(lines) << false << failed
                                   << RenameFailedMessage() + "\nНе выполнено: 1 из 4 сканов. Причины — "

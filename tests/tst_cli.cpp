@@ -292,7 +292,7 @@ void TestCli::takenNamesNamed()
     const Run renamed = cli(QStringList{"rename", "--yes", "--force"} + fields);
     QVERIFY(renamed.exitCode != 0);
     QVERIFY2(renamed.err.contains("Опереция не выполнена.\nНе выполнено: 1 из 4 сканов. Причины — в строках ниже.\n")
-                 && renamed.err.contains("\n" + taken + ": имя занято другим файлом.\n"),
+                 && renamed.err.contains("\n" + taken + ": имя занято другим файлом; скан FRONT" + s + "IMG_2.JPG не тронут.\n"),
              qPrintable(renamed.err));
 }
 

@@ -1513,8 +1513,12 @@ void TestForm1::takenTargetNamed()
     QVERIFY2(shown[1].message.startsWith(RenameFailedMessage() + "\nНе выполнено: 2 из 4 сканов."), qPrintable(shown[1].message));
     const QStringList lines = shown[1].lines.split('\n');
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QDir::toNativeSeparators(TargetPath(stem, stem + "_0~1_3.JPG")) + ": имя занято другим файлом.");
-    QCOMPARE(lines[1], QDir::toNativeSeparators(TargetPath(stem, stem + "_2~лз_3.JPG")) + ": имя занято другим файлом.");
+    // Each names the scan it left, beside the name that is taken.
+    const QString sep = QDir::separator();
+    QCOMPARE(lines[0], QDir::toNativeSeparators(TargetPath(stem, stem + "_0~1_3.JPG"))
+                           + ": имя занято другим файлом; скан FRONT" + sep + "IMG_2.JPG не тронут.");
+    QCOMPARE(lines[1], QDir::toNativeSeparators(TargetPath(stem, stem + "_2~лз_3.JPG"))
+                           + ": имя занято другим файлом; скан FRONT" + sep + "IMG_4.JPG не тронут.");
 }
 
 // Del keeps the place in the plan (the next line becomes the current one), Ins returns a left-out
