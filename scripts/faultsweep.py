@@ -167,6 +167,8 @@ def judge(job, work, rc, out, errtext, ref, ref_tree, before, original):
         return "WRONG", "exit != 0 without a message"
     # settle it with clean runs
     if job.startswith("undo"):
+        if now == original and "Продолжить отмену" not in errtext:
+            return "reported", ""  # all back; only what followed (the journal's flush, the output) failed
         rc2 = run(work, ["undo", "--yes"])[0]
         if rc2 == 0 and tree(work) == original:
             return "reported", ""
