@@ -57,15 +57,40 @@ void writeOut(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once.
-void writeLines(FILE* stream, const QStringList& lines)
+// Appends `text` in UTF-8, byte for byte as QString::toUtf8() writes it, without a buffer per line.
+void appendUtf8(std::string& out, QStringView text)
+{
+    const QChar* const p = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const ushort u = p[i].unicode();
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        } else { // a pair, or a half of one, as Qt writes it: the rest of the text through Qt
+            const QByteArray rest = text.mid(i).toUtf8();
+            out.append(rest.constData(), size_t(rest.size()));
+            return;
+        }
+    }
+}
+
+// In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once. Each
+// line after `lead`.
+void writeLines(FILE* stream, const QStringList& lines, QStringView lead = {})
 {
     constexpr size_t piece = 64 * 1024;
     std::string text;
     text.reserve(piece + 1024);
     for (const QString& line : lines) {
-        const QByteArray bytes = line.toUtf8();
-        text.append(bytes.constData(), size_t(bytes.size()));
+        appendUtf8(text, lead);
+        appendUtf8(text, line);
         text += '\n';
         if (text.size() >= piece) {
             std::fwrite(text.data(), 1, text.size(), stream);
@@ -313,10 +338,7 @@ bool readFields(QStringList assignments, JobFields& fields, QString* problem, QS
 // The warnings of the checks, one a line, to standard error.
 void reportFindings(const Findings& findings)
 {
-    QStringList lines;
-    for (const QString& line : FindingLines(findings))
-        lines.append(QStringLiteral("Предупреждение: ") % line);
-    writeLines(stderr, lines);
+    writeLines(stderr, FindingLines(findings), u"Предупреждение: ");
 }
 
 // The scans left out of the plan, one a line, to standard error.

@@ -220,6 +220,8 @@ void SortNaturally(QStringList& list)
     std::vector<SortKey> keys;
     keys.reserve(size_t(list.size()));
     QHash<QStringView, int> texts;
+    QStringView lastText; // a folder's names mostly share one text: it is looked up once
+    int lastNumber = -1;
     for (qsizetype k = 0; k < list.size(); ++k) {
         const QString& name = list.at(k);
         SortKey key;
@@ -227,10 +229,14 @@ void SortNaturally(QStringList& list)
         qsizetype text = 0;
         if (textAndNumber(name, &text, &key.number, &key.digits)) {
             const QStringView view(name.constData(), text);
-            const auto it = texts.constFind(view);
-            key.text = it != texts.cend() ? it.value() : int(texts.size());
-            if (it == texts.cend())
-                texts.insert(view, key.text);
+            if (lastNumber < 0 || view != lastText) {
+                const auto it = texts.constFind(view);
+                lastNumber = it != texts.cend() ? it.value() : int(texts.size());
+                if (it == texts.cend())
+                    texts.insert(view, lastNumber);
+                lastText = view;
+            }
+            key.text = lastNumber;
         }
         keys.push_back(key);
     }
