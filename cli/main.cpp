@@ -62,23 +62,29 @@ void appendUtf8(std::string& out, QStringView text)
 {
     const QChar* const p = text.data();
     const qsizetype n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 3); // the most a character short of a pair takes
+    char* const first = &out[start];
+    char* d = first;
     for (qsizetype i = 0; i < n; ++i) {
         const ushort u = p[i].unicode();
         if (u < 0x80) {
-            out += char(u);
+            *d++ = char(u);
         } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
         } else if (!QChar::isSurrogate(u)) {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
         } else { // a pair, or a half of one, as Qt writes it: the rest of the text through Qt
+            out.resize(start + size_t(d - first));
             const QByteArray rest = text.mid(i).toUtf8();
             out.append(rest.constData(), size_t(rest.size()));
             return;
         }
     }
+    out.resize(start + size_t(d - first));
 }
 
 // In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once. Each

@@ -230,7 +230,10 @@ bool OrderFromLineViews(const Lines& lines, const QStringList& naturalPaths, Pla
         it.value() = true;
         result.numbered.append(line.toString());
     }
+    // Left out: the scans no line named, until every name is placed.
     for (const QString& path : naturalPaths) {
+        if (result.numbered.size() + result.leftOut.size() == named.size())
+            break;
         const auto it = named.find(NameOf(path));
         if (!it.value()) {
             it.value() = true;
