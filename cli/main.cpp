@@ -76,15 +76,46 @@ void writeOut(FILE* stream, const QString& text)
     flushOut(stream);
 }
 
-// In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once.
-void writeLines(FILE* stream, const QStringList& lines)
+// Appends `text` in UTF-8, byte for byte as QString::toUtf8() writes it, without a buffer per line.
+void appendUtf8(std::string& out, QStringView text)
+{
+    const QChar* const p = text.data();
+    const qsizetype n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 3); // the most a character short of a pair takes
+    char* const first = &out[start];
+    char* d = first;
+    for (qsizetype i = 0; i < n; ++i) {
+        const ushort u = p[i].unicode();
+        if (u < 0x80) {
+            *d++ = char(u);
+        } else if (u < 0x800) {
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else { // a pair, or a half of one, as Qt writes it: the rest of the text through Qt
+            out.resize(start + size_t(d - first));
+            const QByteArray rest = text.mid(i).toUtf8();
+            out.append(rest.constData(), size_t(rest.size()));
+            return;
+        }
+    }
+    out.resize(start + size_t(d - first));
+}
+
+// In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once. Each
+// line after `lead`.
+void writeLines(FILE* stream, const QStringList& lines, QStringView lead = {})
 {
     constexpr size_t piece = 64 * 1024;
     std::string text;
     text.reserve(piece + 1024);
     for (const QString& line : lines) {
-        const QByteArray bytes = line.toUtf8();
-        text.append(bytes.constData(), size_t(bytes.size()));
+        appendUtf8(text, lead);
+        appendUtf8(text, line);
         text += '\n';
         if (text.size() >= piece) {
             put(stream, text.data(), text.size());
@@ -332,10 +363,7 @@ bool readFields(QStringList assignments, JobFields& fields, QString* problem, QS
 // The warnings of the checks, one a line, to standard error.
 void reportFindings(const Findings& findings)
 {
-    QStringList lines;
-    for (const QString& line : FindingLines(findings))
-        lines.append(QStringLiteral("Предупреждение: ") % line);
-    writeLines(stderr, lines);
+    writeLines(stderr, FindingLines(findings), u"Предупреждение: ");
 }
 
 // The scans left out of the plan, one a line, to standard error.

@@ -1,6 +1,7 @@
 #include "plan/naturalorder.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -169,25 +170,24 @@ namespace {
 // A name as a sort looks at it first. Most names of a folder of scans are one text and a number
 // ("IMG_", 1234, ".JPG"): two such names with the same text are in the order of their numbers,
 // then of the numbers' lengths (leading zeros), as the full comparison would have them. Any other
-// pair is compared in full.
-struct SortItem {
-    QString name;
-    QStringView text;       // the text before the first digit: no digit, no space
+// pair is compared in full. The key is small and plain, so that the sort moves no strings; the
+// texts are numbered, so that two keys compare theirs as two integers.
+struct SortKey {
+    int text = -1;          // the number of the text before the first digit (no digit, no space); -1: none found
+    int index = 0;          // the name's place in the list being sorted
     quint64 number = 0;     // the first digit run's value
     qsizetype digits = 0;   // the first digit run's length, leading zeros included
-    bool simple = false;    // text and number as above were found
 };
 
-SortItem sortItem(const QString& name)
+// The text and number of `name`, when it begins so; *text the text's length.
+bool textAndNumber(const QString& name, qsizetype* text, quint64* number, qsizetype* digits)
 {
-    SortItem item;
-    item.name = name;
-    const QChar* const p = item.name.constData();
-    const qsizetype n = item.name.size();
+    const QChar* const p = name.constData();
+    const qsizetype n = name.size();
     qsizetype i = 0;
     while (i < n && !isDigit(p[i])) {
         if (p[i] == QLatin1Char(' '))
-            return item;
+            return false;
         ++i;
     }
     const qsizetype start = i;
@@ -197,17 +197,16 @@ SortItem sortItem(const QString& name)
         const uint digit = p[i].unicode() - '0';
         if (significant > 0 || digit != 0) {
             if (++significant > 18)
-                return item; // beyond what 64 bits hold exactly: compared in full
+                return false; // beyond what 64 bits hold exactly: compared in full
             value = value * 10 + digit;
         }
     }
     if (i == start)
-        return item; // no number
-    item.text = QStringView(p, start);
-    item.number = value;
-    item.digits = i - start;
-    item.simple = true;
-    return item;
+        return false; // no number
+    *text = start;
+    *number = value;
+    *digits = i - start;
+    return true;
 }
 
 } // namespace
@@ -218,20 +217,43 @@ void SortNaturally(QStringList& list)
         return;
     LazyCollator collator;
     const auto byCollator = [&collator]() -> const QCollator& { return collator.get(); };
-    std::vector<SortItem> items;
-    items.reserve(size_t(list.size()));
-    for (const QString& name : list)
-        items.push_back(sortItem(name));
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(list.size()));
+    QHash<QStringView, int> texts;
+    QStringView lastText; // a folder's names mostly share one text: it is looked up once
+    int lastNumber = -1;
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const QString& name = list.at(k);
+        SortKey key;
+        key.index = int(k);
+        qsizetype text = 0;
+        if (textAndNumber(name, &text, &key.number, &key.digits)) {
+            const QStringView view(name.constData(), text);
+            if (lastNumber < 0 || view != lastText) {
+                const auto it = texts.constFind(view);
+                lastNumber = it != texts.cend() ? it.value() : int(texts.size());
+                if (it == texts.cend())
+                    texts.insert(view, lastNumber);
+                lastText = view;
+            }
+            key.text = lastNumber;
+        }
+        keys.push_back(key);
+    }
+    const QStringList& names = list;
     // A merge sort stays within the list even if the collation were not a strict weak order.
-    std::stable_sort(items.begin(), items.end(), [&byCollator](const SortItem& a, const SortItem& b) {
-        if (a.simple && b.simple && a.text == b.text) {
+    std::stable_sort(keys.begin(), keys.end(), [&byCollator, &names](const SortKey& a, const SortKey& b) {
+        if (a.text >= 0 && a.text == b.text) {
             if (a.number != b.number)
                 return a.number < b.number;
             if (a.digits != b.digits)
                 return a.digits < b.digits;
         }
-        return compareNaturally(a.name, b.name, byCollator) < 0;
+        return compareNaturally(names.at(a.index), names.at(b.index), byCollator) < 0;
     });
-    for (qsizetype k = 0; k < list.size(); ++k)
-        list[k] = std::move(items[size_t(k)].name);
+    QStringList sorted;
+    sorted.reserve(list.size());
+    for (const SortKey& key : keys)
+        sorted.append(std::move(list[key.index]));
+    list = std::move(sorted);
 }

@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,16 @@ QString ScanFileName(const QString& path)
     return path.mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
+namespace {
+
+// The name part of a path, as a view into it: a lookup by name needs no copy of each name.
+QStringView NameOf(const QString& path)
+{
+    return QStringView(path).mid(path.lastIndexOf(QDir::separator()) + 1);
+}
+
+} // namespace
+
 ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& order)
 {
     ArrangedScans result;
@@ -79,76 +91,93 @@ ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& ord
         result.moved = QVector<bool>(naturalPaths.size(), false);
         return result;
     }
+    const int count = int(naturalPaths.size());
     // The first path of each name (two folders may hold the same name: the order names the first).
-    QHash<QString, int> byName;
-    byName.reserve(naturalPaths.size());
-    for (int i = 0; i < naturalPaths.size(); ++i) {
-        const QString name = ScanFileName(naturalPaths.at(i));
-        if (!byName.contains(name))
-            byName.insert(name, i);
-    }
+    QHash<QStringView, int> byName;
+    byName.reserve(count);
+    for (int i = count - 1; i >= 0; --i)
+        byName.insert(NameOf(naturalPaths.at(i)), i); // from the end: the first path is put in last
 
+    // What the order makes of each scan, by its natural index.
+    enum Place : char { Unnamed, Listed, Left };
+    std::vector<char> place(size_t(count), Unnamed);
     QStringList gone, twice;
-    QSet<QString> named;
+    QSet<QStringView> goneNames; // named, but no scan of the folder
     QVector<int> listed; // natural indexes in the order's numbering
+    listed.reserve(order.numbered.size());
     for (const QString& name : order.numbered) {
-        if (named.contains(name)) {
+        const auto it = byName.constFind(QStringView(name));
+        if (it == byName.cend()) {
+            if (goneNames.contains(QStringView(name))) {
+                twice.append(name);
+            } else {
+                goneNames.insert(QStringView(name));
+                gone.append(name);
+            }
+        } else if (place[size_t(it.value())] != Unnamed) {
             twice.append(name);
-            continue;
-        }
-        named.insert(name);
-        const auto it = byName.constFind(name);
-        if (it == byName.cend())
-            gone.append(name);
-        else
+        } else {
+            place[size_t(it.value())] = Listed;
             listed.append(it.value());
+        }
     }
-    QSet<int> leftOut;
     for (const QString& name : order.leftOut) {
-        if (named.contains(name))
-            continue; // numbered wins
-        named.insert(name);
-        const auto it = byName.constFind(name);
-        if (it == byName.cend())
-            gone.append(name);
-        else
-            leftOut.insert(it.value());
+        const auto it = byName.constFind(QStringView(name));
+        if (it == byName.cend()) {
+            if (!goneNames.contains(QStringView(name))) {
+                goneNames.insert(QStringView(name));
+                gone.append(name);
+            }
+        } else if (place[size_t(it.value())] == Unnamed) { // numbered wins
+            place[size_t(it.value())] = Left;
+        }
     }
 
     // Scans the order does not name follow the scan that precedes them in the natural order
-    // (or open the numbering): anchor -1 is the start.
-    const QSet<int> listedSet(listed.cbegin(), listed.cend());
-    QHash<int, QVector<int>> followers;
-    QStringList fresh;
+    // (or open the numbering). Walked in the natural order, the followers of each such scan are
+    // one run of `fresh`: from[anchor + 1] .. from[next listed anchor + 1], anchor -1 the start.
+    QVector<int> fresh;
+    std::vector<int> runStart(size_t(count) + 1, 0);
+    std::vector<int> runEnd(size_t(count) + 1, 0);
     int anchor = -1;
-    for (int i = 0; i < naturalPaths.size(); ++i) {
-        if (listedSet.contains(i)) {
+    for (int i = 0; i < count; ++i) {
+        if (place[size_t(i)] == Listed) {
             anchor = i;
-        } else if (!leftOut.contains(i)) {
-            followers[anchor].append(i); // a run of new scans keeps its natural order
-            fresh.append(ScanFileName(naturalPaths.at(i)));
+            runStart[size_t(anchor) + 1] = runEnd[size_t(anchor) + 1] = int(fresh.size());
+        } else if (place[size_t(i)] == Unnamed) {
+            fresh.append(i); // a run of new scans keeps its natural order
+            runEnd[size_t(anchor) + 1] = int(fresh.size());
         }
     }
     QVector<int> numbered;
-    numbered.reserve(naturalPaths.size());
-    numbered += followers.value(-1);
+    numbered.reserve(count);
+    const auto follow = [&](int after) {
+        for (int k = runStart[size_t(after) + 1]; k < runEnd[size_t(after) + 1]; ++k)
+            numbered.append(fresh.at(k));
+    };
+    follow(-1);
     for (int index : listed) {
         numbered.append(index);
-        numbered += followers.value(index);
+        follow(index);
     }
 
+    result.numbered.reserve(numbered.size());
     for (int index : numbered)
         result.numbered.append(naturalPaths.at(index));
     result.moved = OutOfOrder(numbered);
-    for (int i = 0; i < naturalPaths.size(); ++i) {
-        if (leftOut.contains(i))
+    for (int i = 0; i < count; ++i) {
+        if (place[size_t(i)] == Left)
             result.leftOut.append(naturalPaths.at(i));
     }
 
     if (!fresh.isEmpty() && !order.numbered.isEmpty()) {
+        QStringList freshNames;
+        freshNames.reserve(fresh.size());
+        for (int index : fresh)
+            freshNames.append(ScanFileName(naturalPaths.at(index)));
         result.warnings.append(QStringLiteral("В папке исходных файлов есть сканы, которых нет в заданном порядке: %1. "
                                               "Они поставлены на свои места по естественному порядку; проверьте их.")
-                                   .arg(NameList(fresh)));
+                                   .arg(NameList(freshNames)));
     }
     if (!gone.isEmpty()) {
         result.warnings.append(QStringLiteral("Заданный порядок называет сканы, которых нет в папке исходных файлов: %1. "
@@ -162,50 +191,68 @@ ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& ord
     return result;
 }
 
-bool OrderFromLines(const QStringList& lines, const QStringList& naturalPaths, PlanOrder* order, QString* error)
+namespace {
+
+// The order from the lines of its text, each line a view into it.
+template <typename Lines>
+bool OrderFromLineViews(const Lines& lines, const QStringList& naturalPaths, PlanOrder* order, QString* error)
 {
-    QSet<QString> scans;
+    // Per scan name: whether a line has named it already.
+    QHash<QStringView, bool> named;
+    named.reserve(naturalPaths.size());
     for (const QString& path : naturalPaths)
-        scans.insert(ScanFileName(path));
+        named.insert(NameOf(path), false);
     PlanOrder result;
-    QSet<QString> named;
-    for (QString line : lines) {
+    result.numbered.reserve(naturalPaths.size());
+    for (QStringView line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.isEmpty())
             continue;
-        if (named.contains(line)) {
-            *error = QStringLiteral("Скан «%1» назван в порядке дважды. Исправьте файл порядка.").arg(ShownWithEscapes(line));
+        const auto it = named.find(line);
+        if (it != named.end() && it.value()) {
+            *error = QStringLiteral("Скан «%1» назван в порядке дважды. Исправьте файл порядка.")
+                         .arg(ShownWithEscapes(line.toString()));
             return false;
         }
         if (line.contains(QLatin1Char('/')) || line.contains(QLatin1Char('\\'))) {
             *error = QStringLiteral("В порядке «%1» — путь, а не имя файла: называйте сканы без папки. "
                                     "Исправьте файл порядка.")
-                         .arg(ShownWithEscapes(line));
+                         .arg(ShownWithEscapes(line.toString()));
             return false;
         }
-        if (!scans.contains(line)) {
+        if (it == named.end()) {
             *error = QStringLiteral("В папке исходных файлов нет скана «%1», названного в порядке. "
                                     "Исправьте файл порядка.")
-                         .arg(ShownWithEscapes(line));
+                         .arg(ShownWithEscapes(line.toString()));
             return false;
         }
-        named.insert(line);
-        result.numbered.append(line);
+        it.value() = true;
+        result.numbered.append(line.toString());
     }
+    // Left out: the scans no line named, until every name is placed.
     for (const QString& path : naturalPaths) {
-        const QString name = ScanFileName(path);
-        if (!named.contains(name)) {
-            named.insert(name);
-            result.leftOut.append(name);
+        if (result.numbered.size() + result.leftOut.size() == named.size())
+            break;
+        const auto it = named.find(NameOf(path));
+        if (!it.value()) {
+            it.value() = true;
+            result.leftOut.append(ScanFileName(path));
         }
     }
     if (result.numbered.isEmpty()) {
         *error = QStringLiteral("Порядок не называет ни одного скана: переименовывать нечего.");
         return false;
     }
-    *order = result;
+    *order = std::move(result);
     return true;
+}
+
+} // namespace
+
+bool OrderFromLines(const QStringList& lines, const QStringList& naturalPaths, PlanOrder* order, QString* error)
+{
+    return OrderFromLineViews(lines, naturalPaths, order, error);
 }
 
 bool ReadOrderFile(const QString& path, const QStringList& naturalPaths, PlanOrder* order, QString* error)
@@ -221,7 +268,8 @@ bool ReadOrderFile(const QString& path, const QStringList& naturalPaths, PlanOrd
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return OrderFromLines(QString::fromUtf8(bytes).split(QLatin1Char('\n')), naturalPaths, order, error);
+    const QString text = QString::fromUtf8(bytes);
+    return OrderFromLineViews(QStringView(text).split(QLatin1Char('\n')), naturalPaths, order, error);
 }
 
 PlanOrder OrderOfPlan(const Plan& plan)

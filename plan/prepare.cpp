@@ -208,7 +208,9 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
     // the empty label always does.
     const QStringList reverseElements = reverseForm.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QSet<QString> reverse(reverseElements.cbegin(), reverseElements.cend());
-    auto inReverse = [&reverse](const QString& label) { return label.isEmpty() || reverse.contains(label); };
+    auto inReverse = [&reverse](const QString& label) {
+        return label.isEmpty() || (!reverse.isEmpty() && reverse.contains(label));
+    };
 
     // The labels are taken from the sequence text one by one, as files need them: a long
     // lettered list is never split into a string per label.
@@ -238,13 +240,15 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
     newNames.reserve(files.size());
     auto addLine = [&](const QString& path, const QString& sheetPart) {
         const QString newName = stemPart % sheetPart % tail;
-        if (newNames.contains(newName))
-            return false;
+        const qsizetype before = newNames.size();
         newNames.insert(newName);
+        if (newNames.size() == before)
+            return false; // another file has the name already
         PlanEntry entry;
         entry.source = path;
         entry.newName = newName;
-        const SourceFileInfo info = infos.value(path);
+        const auto found = infos.constFind(path);
+        const SourceFileInfo info = found != infos.cend() ? found.value() : SourceFileInfo();
         entry.size = info.size;
         entry.modifiedMs = info.modifiedMs;
         entry.link = info.link;
@@ -257,13 +261,12 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
                          .arg(path, stemPart + sheetPart + tail));
     };
 
-    qint64 totalSize = 0;
     bool previousSet = false; // the previous label is still the marker "#"
     QString previous;
+    QString previousPart; // F(previous), kept from the file before
     bool completed = true;
     const int last = int(files.size()) - 1;
     for (int index = 0; index <= last; ++index) {
-        totalSize += qMax<qint64>(0, infos.value(files.at(index)).size);
         QString current;
         if (index == last && fields.lzok) {
             current = QStringLiteral("лз");
@@ -274,6 +277,7 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
                 if (!ReadWholeNumber(current, &n))
                     return error(InvalidIntegerMessage(current));
                 previous = n > 0 ? QString::number(n - 1) : QString();
+                previousPart = F(previous);
                 previousSet = true;
             }
             if (exhausted) {
@@ -285,15 +289,16 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
             }
         }
 
+        const QString currentPart = F(current);
         QString sheetPart;
         if (kind == 0) {
             // A lone certifying-sheet scan (no previous sheet yet) is a front side of its own.
             if (!previousSet || inReverse(previous))
-                sheetPart = F(current) + QStringLiteral("_1");
+                sheetPart = currentPart + QStringLiteral("_1");
             else
-                sheetPart = BuildSpreadName(F(previous), F(current), fields.razvorot);
+                sheetPart = BuildSpreadName(previousPart, currentPart, fields.razvorot);
         } else {
-            sheetPart = F(current) + kindMark;
+            sheetPart = currentPart + kindMark;
         }
         if (!addLine(files.at(index), sheetPart))
             return duplicate(files.at(index), sheetPart);
@@ -307,19 +312,23 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
                 break;
             }
             ++index;
-            totalSize += qMax<qint64>(0, infos.value(files.at(index)).size);
-            const QString reversePart = F(current) + QStringLiteral("_2");
+                const QString reversePart = currentPart + QStringLiteral("_2");
             if (!addLine(files.at(index), reversePart))
                 return duplicate(files.at(index), reversePart);
             plan.entries.last().sheet = current;
             plan.entries.last().side = PlanEntry::Reverse;
         }
-        if (kind == 0)
+        if (kind == 0) {
             previous = current;
+            previousPart = currentPart;
+        }
     }
 
-    for (int i = 0; i < plan.entries.size(); ++i)
+    qint64 totalSize = 0; // of the files in the plan
+    for (int i = 0; i < plan.entries.size(); ++i) {
         plan.entries[i].moved = arranged.moved.value(i);
+        totalSize += qMax<qint64>(0, plan.entries.at(i).size);
+    }
     plan.leftOut = arranged.leftOut;
     plan.orderWarnings = arranged.warnings;
     if (completed && fields.lzok && kind < 2)

@@ -20,8 +20,10 @@ bool IsLineBreakingCharacter(QChar c)
 
 bool HoldsLineBreakingCharacter(const QString& text)
 {
-    for (const QChar c : text) {
-        if (IsLineBreakingCharacter(c))
+    const QChar* const end = text.constData() + text.size();
+    for (const QChar* c = text.constData(); c != end; ++c) {
+        const ushort u = c->unicode();
+        if (u < 32 || (u >= 0x85 && IsLineBreakingCharacter(*c)))
             return true;
     }
     return false;
