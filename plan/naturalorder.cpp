@@ -210,6 +210,19 @@ SortItem sortItem(const QString& name)
     return item;
 }
 
+// True when `a` sorts before `b`.
+template <typename Collator>
+bool sortsBefore(const SortItem& a, const SortItem& b, Collator&& collator)
+{
+    if (a.simple && b.simple && a.text == b.text) {
+        if (a.number != b.number)
+            return a.number < b.number;
+        if (a.digits != b.digits)
+            return a.digits < b.digits;
+    }
+    return compareNaturally(a.name, b.name, collator) < 0;
+}
+
 } // namespace
 
 void SortNaturally(QStringList& list)
@@ -224,14 +237,25 @@ void SortNaturally(QStringList& list)
         items.push_back(sortItem(name));
     // A merge sort stays within the list even if the collation were not a strict weak order.
     std::stable_sort(items.begin(), items.end(), [&byCollator](const SortItem& a, const SortItem& b) {
-        if (a.simple && b.simple && a.text == b.text) {
-            if (a.number != b.number)
-                return a.number < b.number;
-            if (a.digits != b.digits)
-                return a.digits < b.digits;
-        }
-        return compareNaturally(a.name, b.name, byCollator) < 0;
+        return sortsBefore(a, b, byCollator);
     });
     for (qsizetype k = 0; k < list.size(); ++k)
         list[k] = std::move(items[size_t(k)].name);
+}
+
+bool IsSortedNaturally(const QStringList& list)
+{
+    LazyCollator collator;
+    const auto byCollator = [&collator]() -> const QCollator& { return collator.get(); };
+    if (list.size() < 2)
+        return true;
+    // Pair by pair: a list out of order is told at its first step back.
+    SortItem previous = sortItem(list.first());
+    for (qsizetype k = 1; k < list.size(); ++k) {
+        SortItem item = sortItem(list.at(k));
+        if (sortsBefore(item, previous, byCollator))
+            return false;
+        previous = std::move(item);
+    }
+    return true;
 }

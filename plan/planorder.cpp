@@ -66,9 +66,14 @@ QStringList Without(const QStringList& list, const QSet<QString>& names)
 
 } // namespace
 
+QStringView ScanFileNameView(const QString& path)
+{
+    return QStringView(path).mid(path.lastIndexOf(QDir::separator()) + 1);
+}
+
 QString ScanFileName(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QDir::separator()) + 1);
+    return ScanFileNameView(path).toString();
 }
 
 ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& order)
@@ -80,68 +85,78 @@ ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& ord
         return result;
     }
     // The first path of each name (two folders may hold the same name: the order names the first).
-    QHash<QString, int> byName;
-    byName.reserve(naturalPaths.size());
-    for (int i = 0; i < naturalPaths.size(); ++i) {
-        const QString name = ScanFileName(naturalPaths.at(i));
-        if (!byName.contains(name))
-            byName.insert(name, i);
-    }
+    const int count = int(naturalPaths.size());
+    QHash<QStringView, int> byName;
+    byName.reserve(count);
+    for (int i = count - 1; i >= 0; --i)
+        byName.insert(ScanFileNameView(naturalPaths.at(i)), i);
 
+    // What the order makes of each scan, by its place in the natural order.
+    enum Placed : char { NotNamed, Numbered, LeftOut };
+    QVector<char> placed(count, NotNamed);
     QStringList gone, twice;
-    QSet<QString> named;
-    QVector<int> listed; // natural indexes in the order's numbering
+    QSet<QString> goneNamed; // names that name no scan, once given
+    QVector<int> listed;     // natural indexes in the order's numbering
+    listed.reserve(order.numbered.size());
     for (const QString& name : order.numbered) {
-        if (named.contains(name)) {
+        const auto it = byName.constFind(QStringView(name));
+        if (it == byName.cend()) {
+            if (goneNamed.contains(name)) {
+                twice.append(name);
+            } else {
+                goneNamed.insert(name);
+                gone.append(name);
+            }
+        } else if (placed.at(it.value()) != NotNamed) {
             twice.append(name);
-            continue;
-        }
-        named.insert(name);
-        const auto it = byName.constFind(name);
-        if (it == byName.cend())
-            gone.append(name);
-        else
+        } else {
+            placed[it.value()] = Numbered;
             listed.append(it.value());
+        }
     }
-    QSet<int> leftOut;
     for (const QString& name : order.leftOut) {
-        if (named.contains(name))
-            continue; // numbered wins
-        named.insert(name);
-        const auto it = byName.constFind(name);
-        if (it == byName.cend())
-            gone.append(name);
-        else
-            leftOut.insert(it.value());
+        const auto it = byName.constFind(QStringView(name));
+        if (it == byName.cend()) {
+            if (!goneNamed.contains(name)) {
+                goneNamed.insert(name);
+                gone.append(name);
+            }
+        } else if (placed.at(it.value()) == NotNamed) {
+            placed[it.value()] = LeftOut; // numbered wins
+        }
     }
 
     // Scans the order does not name follow the scan that precedes them in the natural order
     // (or open the numbering): anchor -1 is the start.
-    const QSet<int> listedSet(listed.cbegin(), listed.cend());
     QHash<int, QVector<int>> followers;
     QStringList fresh;
     int anchor = -1;
-    for (int i = 0; i < naturalPaths.size(); ++i) {
-        if (listedSet.contains(i)) {
+    for (int i = 0; i < count; ++i) {
+        if (placed.at(i) == Numbered) {
             anchor = i;
-        } else if (!leftOut.contains(i)) {
+        } else if (placed.at(i) == NotNamed) {
             followers[anchor].append(i); // a run of new scans keeps its natural order
             fresh.append(ScanFileName(naturalPaths.at(i)));
         }
     }
     QVector<int> numbered;
-    numbered.reserve(naturalPaths.size());
-    numbered += followers.value(-1);
-    for (int index : listed) {
-        numbered.append(index);
-        numbered += followers.value(index);
+    if (followers.isEmpty()) {
+        numbered = listed;
+    } else {
+        numbered.reserve(count);
+        numbered += followers.value(-1);
+        for (int index : listed) {
+            numbered.append(index);
+            numbered += followers.value(index);
+        }
     }
 
+    result.numbered.reserve(numbered.size());
     for (int index : numbered)
         result.numbered.append(naturalPaths.at(index));
     result.moved = OutOfOrder(numbered);
-    for (int i = 0; i < naturalPaths.size(); ++i) {
-        if (leftOut.contains(i))
+    for (int i = 0; i < count; ++i) {
+        if (placed.at(i) == LeftOut)
             result.leftOut.append(naturalPaths.at(i));
     }
 
@@ -305,7 +320,5 @@ PlanOrder Simplified(const PlanOrder& order)
 {
     if (!order.leftOut.isEmpty())
         return order;
-    QStringList natural = order.numbered;
-    SortNaturally(natural);
-    return natural == order.numbered ? PlanOrder() : order;
+    return IsSortedNaturally(order.numbered) ? PlanOrder() : order;
 }
