@@ -61,6 +61,8 @@ TForm1::TForm1(QWidget* parent)
     , ui(new Ui::TForm1)
 {
     initFormResources();
+    // The controls are made in the program's face: none is laid out in another first.
+    setFont(ProgramFont(font()));
     ui->setupUi(this);
     rememberDesignGeometry();
     setUpControls();
@@ -170,8 +172,7 @@ void TForm1::saveSettings(bool tellOperator)
 
 void TForm1::setUpControls()
 {
-    const QFont base = ProgramFont(font());
-    setFont(base);
+    const QFont base = font(); // the program's face, set before the controls were made
 
     QFont field = base;
     field.setPixelSize(15);
