@@ -41,6 +41,21 @@ QString Numbered(const Plan& plan, const QString& stemPart, const QString& tail)
     return parts.join(QLatin1Char(' '));
 }
 
+// The worked example's unit with a test row's numbering kind, sheet lists and order.
+JobFields RowFields(int kind, bool lzok, const QString& missing, const QString& lettered, const QString& reverse,
+                    const QString& order, const QString& leftout)
+{
+    JobFields f = WorkedExampleFields();
+    f.vidnum = kind;
+    f.lzok = lzok;
+    f.passlist = QStringList{missing};
+    f.literalist = QStringList{lettered};
+    f.oborotlist = QStringList{reverse};
+    f.order = Names(order);
+    f.leftout = Names(leftout);
+    return f;
+}
+
 QStringList FileNames(const QStringList& paths)
 {
     QStringList names;
@@ -124,16 +139,9 @@ void TestPlanOrder::numbering()
 
     WorkingFolder work;
     work.addScans(files);
-    JobFields f = WorkedExampleFields();
+    JobFields f = RowFields(kind, lzok, missing, lettered, reverse, order, leftout);
     f.addzero = false;
-    f.vidnum = kind;
     f.list = list;
-    f.lzok = lzok;
-    f.passlist = QStringList{missing};
-    f.literalist = QStringList{lettered};
-    f.oborotlist = QStringList{reverse};
-    f.order = Names(order);
-    f.leftout = Names(leftout);
     const PrepareResult result = Prepare(f);
     QCOMPARE(result.kind, PrepareResult::Done);
     QCOMPARE(Numbered(result.plan, QStringLiteral("АРХ_Д_12_3_45_"), QStringLiteral(".JPG")), parts);
@@ -275,14 +283,7 @@ void TestPlanOrder::reordered()
 
     WorkingFolder work;
     work.addScans(files);
-    JobFields f = WorkedExampleFields();
-    f.vidnum = kind;
-    f.lzok = lzok;
-    f.passlist = QStringList{missing};
-    f.literalist = QStringList{lettered};
-    f.oborotlist = QStringList{reverse};
-    f.order = Names(order);
-    f.leftout = Names(leftout);
+    JobFields f = RowFields(kind, lzok, missing, lettered, reverse, order, leftout);
     SourceListing listing;
     const PrepareResult first = Prepare(f, &listing);
     QCOMPARE(first.kind, PrepareResult::Done);
