@@ -151,12 +151,12 @@ int main(int argc, char** argv)
         // Up and down in turn: the order stays near the natural one.
         Key(table, i % 2 ? Qt::Key_Down : Qt::Key_Up, Qt::AltModifier);
         while (clock.paintedMs < 0)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents); // asleep until the next event
         const double painted = clock.paintedMs;
         // The plan numbered anew and its checks shown: what the key set going has all been handled.
         QApplication::processEvents();
         while (window.planReview()->checking())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents); // asleep until the next event
         QApplication::processEvents();
         const double back = double(timer.nsecsElapsed()) / 1e6;
         clock.timer = nullptr;

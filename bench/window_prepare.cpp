@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         timer.start();
         window.creatorClick();
         while (window.planReview()->checking())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents); // asleep until the next event
         QApplication::processEvents();
         const double windowMs = double(timer.nsecsElapsed()) / 1e6;
 
