@@ -98,6 +98,7 @@ bench: build
 	$(BUILD)/bin/bench_preview
 	$(BUILD)/bin/bench_sha256
 	$(BUILD)/bin/queue_window 200 20
+	$(BUILD)/bin/window_order 10000 20
 
 clean:
 	rm -rf $(BUILD) $(BUILD_QT5) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_WIN)

@@ -51,12 +51,13 @@ int main(int argc, char* argv[])
     UseUtf8FileNames();
     QApplication app(argc, argv);
     InstallQtTranslations(app);
-    PrepareProgramLook(); // the program's icon; a bundled font where the system lacks ours
+    RegisterBundledFonts(); // a bundled font where the system lacks ours
     const int exitDelay = ScriptedExitDelay();
 
     if (AcquireInstanceLock() == InstanceLock::AlreadyRunning) {
         // The running copy is left alone: not told, not shown, not raised.
         PrintLine(stderr, AlreadyRunningMessage());
+        UseProgramIcon();
         QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), AlreadyRunningMessage(),
                         QMessageBox::Ok);
         FitCaption(box);
@@ -68,13 +69,15 @@ int main(int argc, char* argv[])
 
     TForm1 Form1;
     // The About window is made, hidden, as soon as the main window is on the screen: reading its
-    // guide need not hold up the first picture.
+    // guide need not hold up the first picture. Nor need reading the icon's sizes, which the
+    // window's frame shows.
     std::unique_ptr<TForm2> Form2;
     AfterFirstPaint(&Form1, [&Form1, &Form2] {
         Form2 = std::make_unique<TForm2>();
         Form2->setMainWindow(&Form1);
         Form1.setAboutWindow(Form2.get());
     });
+    AfterFirstPaint(&Form1, UseProgramIcon);
     ReportFirstPaint(&Form1);
     Form1.show(); // at its own (restored) position
 

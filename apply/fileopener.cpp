@@ -1,6 +1,6 @@
 #include "fileopener.h"
 
-#include "plan/planview.h"
+#include "plan/plan.h"
 
 #include <QDesktopServices>
 #include <QDir>

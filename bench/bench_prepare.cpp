@@ -1,7 +1,6 @@
 // Prepare without a window on folders of 500 ... 5,000 scans, and the sheet-list operations on
 // long lists. The cost per file should stay flat as the folder grows.
 
-#include "plan/planview.h"
 #include "plan/prepare.h"
 #include "sheets/jobfields.h"
 #include "sheets/sheetlists.h"
@@ -53,12 +52,11 @@ void BM_Prepare(benchmark::State& state)
     fields.passlist = QStringList{QStringLiteral("5 7б")};
     fields.oborotlist = QStringList{QStringLiteral("7 100-120")};
     fields.front = scanFolder(n);
-    StringListPlanView view;
     for (auto _ : state) {
-        const PrepareResult result = Prepare(fields, view);
+        const PrepareResult result = Prepare(fields);
         if (result.kind != PrepareResult::Done)
             state.SkipWithError("Prepare did not complete");
-        benchmark::DoNotOptimize(view.lineCount());
+        benchmark::DoNotOptimize(result.plan.viewLineCount());
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["per_file_us"] = benchmark::Counter(

@@ -11,7 +11,6 @@
 #include "foliantmain/dialogs.h"
 #include "foliantmain/form1.h"
 #include "plan/plan.h"
-#include "plan/planview.h"
 
 #include <benchmark/benchmark.h>
 

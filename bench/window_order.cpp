@@ -6,7 +6,7 @@
 // and its scans checked. Then each edit is timed twice: from the key to the plan view repainted
 // (the end of the view's first paint after it), and from the key to the warnings back (every
 // event the key set going handled, the checks of the new order shown: the operator can act). Prints one line per edit:
-// "<key to repaint ms> <key to warnings ms>", and the medians last.
+// "<key to repaint ms> <key to warnings ms>", then each figure's min, median and max against its limit.
 
 #include "foliantmain/form1.h"
 #include "foliantmain/listeditor.h"
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,10 +77,15 @@ private:
     bool m_inside = false;
 };
 
-double Median(std::vector<double> values)
+// "min median max" of the values.
+std::string Spread(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    if (values.empty())
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%7.2f %7.2f %7.2f", values.front(), values[values.size() / 2], values.back());
+    return text;
 }
 
 } // namespace
@@ -145,12 +151,12 @@ int main(int argc, char** argv)
         // Up and down in turn: the order stays near the natural one.
         Key(table, i % 2 ? Qt::Key_Down : Qt::Key_Up, Qt::AltModifier);
         while (clock.paintedMs < 0)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents); // asleep until the next event
         const double painted = clock.paintedMs;
         // The plan numbered anew and its checks shown: what the key set going has all been handled.
         QApplication::processEvents();
         while (window.planReview()->checking())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents); // asleep until the next event
         QApplication::processEvents();
         const double back = double(timer.nsecsElapsed()) / 1e6;
         clock.timer = nullptr;
@@ -159,7 +165,8 @@ int main(int argc, char** argv)
         std::printf("%.3f %.3f\n", painted, back);
         std::fflush(stdout);
     }
-    std::printf("median: key to repaint %.3f ms, key to warnings %.3f ms (%d scans)\n", Median(repaint),
-                Median(warnings), scans);
+    std::printf("order edit at %d scans, min median max ms:\n", scans);
+    std::printf("  key to repaint    %s   <= 16\n", Spread(repaint).c_str());
+    std::printf("  key to warnings   %s   <= 50\n", Spread(warnings).c_str());
     return 0;
 }

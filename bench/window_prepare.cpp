@@ -1,11 +1,14 @@
 // "Подготовить" pressed in the window (offscreen) against foliant-cli prepare on the same unit, in
 // turn, in the working folder:
 //     window_prepare RUNS FOLIANT-CLI FIELD=VALUE ...
-// The window is made once; each timed press fills the plan view, checks the scans and flags
-// their lines, with the events it posts handled. foliant-cli runs as a whole process with the
-// same fields, its output thrown away. Prints one line per pair: "<window ms> <cli ms>".
+// The window is made once; each press is timed until the operator can act on its outcome: the plan
+// view filled, the scans checked off the window's thread and the last warning shown (their lines
+// flagged, the findings listed), with the events it posts handled. foliant-cli runs as a whole
+// process with the same fields, its output thrown away. Prints one line per pair:
+// "<window ms> <cli ms>".
 
 #include "foliantmain/form1.h"
+#include "foliantmain/planreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +49,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         window.creatorClick();
+        while (window.planReview()->checking())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents); // asleep until the next event
         QApplication::processEvents();
         const double windowMs = double(timer.nsecsElapsed()) / 1e6;
 

@@ -28,7 +28,6 @@
 #include "plan/findings.h"
 #include "plan/naturalorder.h"
 #include "plan/planorder.h"
-#include "plan/planview.h"
 #include "plan/prepare.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"

@@ -1,6 +1,7 @@
 #include "foliantmain/dialogs.h"
 
 #include "apply/outcome.h"
+#include "foliantmain/programlook.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -270,6 +271,7 @@ int run(MessageDialog& dialog)
 {
     if (answerer())
         return answerer()(dialog);
+    UseProgramIcon(); // a notice before the main window's first picture has it too
     return dialog.exec();
 }
 

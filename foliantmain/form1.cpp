@@ -19,6 +19,7 @@
 #include "foliantmain/tooltipswitch.h"
 #include "settings/widgetpropertyhost.h"
 #include "plan/prepare.h"
+#include "plan/reorder.h"
 #include "sheets/sheetnames.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,8 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
+
+#include <utility>
 
 static void initFormResources()
 {
@@ -58,6 +61,8 @@ TForm1::TForm1(QWidget* parent)
     , ui(new Ui::TForm1)
 {
     initFormResources();
+    // The controls are made in the program's face: none is laid out in another first.
+    setFont(ProgramFont(font()));
     ui->setupUi(this);
     rememberDesignGeometry();
     setUpControls();
@@ -167,8 +172,7 @@ void TForm1::saveSettings(bool tellOperator)
 
 void TForm1::setUpControls()
 {
-    const QFont base = ProgramFont(font());
-    setFont(base);
+    const QFont base = font(); // the program's face, set before the controls were made
 
     QFont field = base;
     field.setPixelSize(15);
@@ -430,7 +434,8 @@ bool TForm1::prepareAnew()
     if (!settleUnfinishedJournal())
         return false;
     const JobFields fields = jobFields();
-    const PrepareResult result = Prepare(fields, &m_listing);
+    SourceListing listing;
+    const PrepareResult result = Prepare(fields, &listing);
     // Files of this unit already in its output folder: the new plan would number into them.
     // A folder that cannot be listed may hold them just as well: its problem is asked about alike.
     QString problem;
@@ -442,6 +447,7 @@ bool TForm1::prepareAnew()
                     DialogKind::Confirmation, DialogButtons::YesNo, 450)
             != ResultYes)
         return false;
+    m_listing = std::move(listing); // the listing of the plan shown, and of no other
     showPrepared(result);
     return result.kind == PrepareResult::Done && !m_plan.isEmpty();
 }
@@ -471,13 +477,17 @@ void TForm1::planOrderChanged()
     if (!settleUnfinishedJournal())
         return;
     // The same scans numbered anew from the listing Prepare made: the folder is not listed again
-    // while the fields still name the folder and the mask it listed.
+    // while the fields still name the folder and the mask it listed. Scans that only change places
+    // are numbered in memory, from the plan shown.
     const JobFields fields = jobFields();
     if (m_listing.natural.isEmpty() || m_listing.front != fields.front || m_listing.ext != fields.ext) {
         showPrepared(Prepare(fields, &m_listing));
         return;
     }
-    showPrepared(PrepareFromListing(fields, m_listing), true);
+    PrepareResult result;
+    if (!PrepareReordered(m_plan, fields, m_listing, &result))
+        result = PrepareFromListing(fields, m_listing);
+    showPrepared(result, true);
 }
 
 void TForm1::renamerClick()

@@ -29,6 +29,12 @@ PlanModel::PlanModel(QObject* parent) : QAbstractListModel(parent) {}
 void PlanModel::setPlan(const Plan& plan)
 {
     m_rowOfName.clear();
+    // The names stay when the plan numbers the scans as the lines stand (an order edit moved them).
+    bool sameNames = m_numberedNames.size() == plan.entries.size();
+    for (int row = 0; sameNames && row < plan.entries.size(); ++row)
+        sameNames = ScanFileNameView(plan.entries.at(row).source) == m_numberedNames.at(row);
+    if (!sameNames)
+        m_numberedNames.clear();
     const int rows = plan.viewLineCount() + int(plan.leftOut.size());
     if (m_extra.isEmpty() && rows == rowCount() && rows > 0) {
         m_plan = plan;
@@ -49,6 +55,7 @@ void PlanModel::clear()
     m_extra.clear();
     m_marks.clear();
     m_rowOfName.clear();
+    m_numberedNames.clear();
     endResetModel();
 }
 
@@ -105,11 +112,13 @@ int PlanModel::rowOfScan(const QString& name) const
 
 QStringList PlanModel::numberedNames() const
 {
-    QStringList names;
-    names.reserve(numbered());
-    for (const PlanEntry& entry : m_plan.entries)
-        names.append(ScanFileName(entry.source));
-    return names;
+    if (m_numberedNames.size() != numbered()) {
+        m_numberedNames.clear();
+        m_numberedNames.reserve(numbered());
+        for (const PlanEntry& entry : m_plan.entries)
+            m_numberedNames.append(ScanFileName(entry.source));
+    }
+    return m_numberedNames;
 }
 
 QStringList PlanModel::leftOutNames() const
@@ -229,6 +238,13 @@ bool PlanModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int cou
         scan.sheet = place.sheet;
         scan.side = place.side;
         place = std::move(scan);
+    }
+    if (m_numberedNames.size() == numbered) {
+        const auto names = m_numberedNames.begin();
+        if (destinationChild < sourceRow)
+            std::rotate(names + destinationChild, names + sourceRow, names + sourceRow + count);
+        else
+            std::rotate(names + sourceRow, names + sourceRow + count, names + destinationChild);
     }
     m_rowOfName.clear();
     endMoveRows();

@@ -66,5 +66,7 @@ private:
     Plan m_plan;
     QStringList m_extra;
     QHash<int, QString> m_marks;
-    mutable QHash<QString, int> m_rowOfName; // made when first asked for, dropped with any change
+    // Made when first asked for, dropped with any change.
+    mutable QHash<QString, int> m_rowOfName;
+    mutable QStringList m_numberedNames;
 };

@@ -278,7 +278,7 @@ void PlanTable::showPlan(const Plan& plan)
         emit linesChanged();
     // A set order follows the plan, so that new scans are now part of it.
     if (!order().isNatural() && !plan.entries.isEmpty())
-        applyOrder(OrderOfPlan(plan));
+        applyOrder(Simplified(shownOrder()));
 
     // The lines just edited stay selected.
     QList<int> rows;

@@ -50,8 +50,17 @@ QStringList RegisterBundledFonts(const QStringList& faces)
     return registered;
 }
 
+void UseProgramIcon()
+{
+    static bool given = false;
+    if (given)
+        return;
+    given = true;
+    QGuiApplication::setWindowIcon(ProgramIcon());
+}
+
 void PrepareProgramLook()
 {
-    QGuiApplication::setWindowIcon(ProgramIcon());
+    UseProgramIcon();
     RegisterBundledFonts();
 }

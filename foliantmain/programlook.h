@@ -8,6 +8,8 @@
 
 // The program's own icon in every size it is drawn at (16 to 256 pixels).
 QIcon ProgramIcon();
+// Gives every window that icon; the first call reads its sizes, the others do nothing.
+void UseProgramIcon();
 
 // Registers the fonts under ":/fonts/" with the application's font database when the system has
 // none of `faces` (by default the faces of ProgramFont). Returns the families it registered;
@@ -15,4 +17,6 @@ QIcon ProgramIcon();
 QStringList RegisterBundledFonts(const QStringList& faces = QStringList());
 
 // Sets the icon for every window and registers the fonts; call once after the application object.
+// (The program itself registers the fonts first and gives the icon once the main window has been
+// painted, or to a notice shown before that.)
 void PrepareProgramLook();

@@ -1,6 +1,5 @@
 #include "plan/certifying.h"
 
-#include "plan/planview.h"
 #include "sheets/jobfields.h"
 #include "sheets/sheetlists.h"
 
@@ -18,6 +17,11 @@ QString CertifyingDateText(const QDate& date, const QLocale& system)
 QString CertifyingDateText(const QDate& date)
 {
     return CertifyingDateText(date, QLocale::system());
+}
+
+QString CertifyingDateLine(const QDate& date)
+{
+    return QStringLiteral("Дата оцифровки: ") + CertifyingDateText(date);
 }
 
 QStringList CertifyingSheetLines(const JobFields& fields, int fileCount, qint64 totalSize,
@@ -44,12 +48,6 @@ QStringList CertifyingSheetLines(const JobFields& fields, int fileCount, qint64 
     lines << QString() << QStringLiteral("- оборотные номера листов: ");
     if (!reverse.isEmpty())
         lines << FormatSheetList(reverse);
-    lines << QString() << QStringLiteral("Дата оцифровки: ") + CertifyingDateText(date);
+    lines << QString() << CertifyingDateLine(date);
     return lines;
-}
-
-void AppendCertifyingSheet(PlanView& view, const JobFields& fields, int fileCount, qint64 totalSize,
-                           const QString& letteredLabels, const QDate& date)
-{
-    view.appendLines(CertifyingSheetLines(fields, fileCount, totalSize, letteredLabels, date));
 }

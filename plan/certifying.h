@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class PlanView;
 struct JobFields;
 
 #include <QLocale>
@@ -14,11 +13,9 @@ struct JobFields;
 // dd.MM.yyyy on any other.
 QString CertifyingDateText(const QDate& date = QDate::currentDate());
 QString CertifyingDateText(const QDate& date, const QLocale& system);
+// The block's last line: "Дата оцифровки: " and the date.
+QString CertifyingDateLine(const QDate& date = QDate::currentDate());
 
 // The block's lines (13 to 16, the first one empty).
 QStringList CertifyingSheetLines(const JobFields& fields, int fileCount, qint64 totalSize,
                                  const QString& letteredLabels, const QDate& date = QDate::currentDate());
-
-// Appends the block (13 to 16 lines, the first one empty) to the view.
-void AppendCertifyingSheet(PlanView& view, const JobFields& fields, int fileCount, qint64 totalSize,
-                           const QString& letteredLabels, const QDate& date = QDate::currentDate());

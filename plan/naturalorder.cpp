@@ -209,6 +209,22 @@ bool textAndNumber(const QString& name, qsizetype* text, quint64* number, qsizet
     return true;
 }
 
+// True when `a` sorts before `b`, as SortNaturally() orders them.
+template <typename Collator>
+bool sortsBefore(const QString& a, const QString& b, Collator&& collator)
+{
+    qsizetype textA = 0, textB = 0, digitsA = 0, digitsB = 0;
+    quint64 numberA = 0, numberB = 0;
+    if (textAndNumber(a, &textA, &numberA, &digitsA) && textAndNumber(b, &textB, &numberB, &digitsB)
+        && QStringView(a.constData(), textA) == QStringView(b.constData(), textB)) {
+        if (numberA != numberB)
+            return numberA < numberB;
+        if (digitsA != digitsB)
+            return digitsA < digitsB;
+    }
+    return compareNaturally(a, b, collator) < 0;
+}
+
 } // namespace
 
 void SortNaturally(QStringList& list)
@@ -256,4 +272,16 @@ void SortNaturally(QStringList& list)
     for (const SortKey& key : keys)
         sorted.append(std::move(list[key.index]));
     list = std::move(sorted);
+}
+
+bool IsSortedNaturally(const QStringList& list)
+{
+    LazyCollator collator;
+    const auto byCollator = [&collator]() -> const QCollator& { return collator.get(); };
+    // Pair by pair: a list out of order is told at its first step back.
+    for (qsizetype k = 1; k < list.size(); ++k) {
+        if (sortsBefore(list.at(k), list.at(k - 1), byCollator))
+            return false;
+    }
+    return true;
 }

@@ -13,6 +13,8 @@ int NaturalCompare(const QString& a, const QString& b, const QCollator& collator
 
 // Sorts the list in place in ascending NaturalCompare order.
 void SortNaturally(QStringList& list);
+// True when SortNaturally would leave the list as it is.
+bool IsSortedNaturally(const QStringList& list);
 
 // The collator used for text runs: the user's locale, letter case significant.
 QCollator NaturalCollator();

@@ -1,6 +1,5 @@
 #include "plan/plan.h"
 
-#include "plan/planview.h"
 
 #include <QStringBuilder>
 

@@ -68,20 +68,15 @@ QStringList Without(const QStringList& list, const QSet<QString>& names)
 
 } // namespace
 
-QString ScanFileName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QDir::separator()) + 1);
-}
-
-namespace {
-
-// The name part of a path, as a view into it: a lookup by name needs no copy of each name.
-QStringView NameOf(const QString& path)
+QStringView ScanFileNameView(const QString& path)
 {
     return QStringView(path).mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
-} // namespace
+QString ScanFileName(const QString& path)
+{
+    return ScanFileNameView(path).toString();
+}
 
 ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& order)
 {
@@ -96,7 +91,7 @@ ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& ord
     QHash<QStringView, int> byName;
     byName.reserve(count);
     for (int i = count - 1; i >= 0; --i)
-        byName.insert(NameOf(naturalPaths.at(i)), i); // from the end: the first path is put in last
+        byName.insert(ScanFileNameView(naturalPaths.at(i)), i); // from the end: the first path is put in last
 
     // What the order makes of each scan, by its natural index.
     enum Place : char { Unnamed, Listed, Left };
@@ -201,7 +196,7 @@ bool OrderFromLineViews(const Lines& lines, const QStringList& naturalPaths, Pla
     QHash<QStringView, bool> named;
     named.reserve(naturalPaths.size());
     for (const QString& path : naturalPaths)
-        named.insert(NameOf(path), false);
+        named.insert(ScanFileNameView(path), false);
     PlanOrder result;
     result.numbered.reserve(naturalPaths.size());
     for (QStringView line : lines) {
@@ -234,7 +229,7 @@ bool OrderFromLineViews(const Lines& lines, const QStringList& naturalPaths, Pla
     for (const QString& path : naturalPaths) {
         if (result.numbered.size() + result.leftOut.size() == named.size())
             break;
-        const auto it = named.find(NameOf(path));
+        const auto it = named.find(ScanFileNameView(path));
         if (!it.value()) {
             it.value() = true;
             result.leftOut.append(ScanFileName(path));
@@ -353,7 +348,5 @@ PlanOrder Simplified(const PlanOrder& order)
 {
     if (!order.leftOut.isEmpty())
         return order;
-    QStringList natural = order.numbered;
-    SortNaturally(natural);
-    return natural == order.numbered ? PlanOrder() : order;
+    return IsSortedNaturally(order.numbered) ? PlanOrder() : order;
 }

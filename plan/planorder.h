@@ -26,6 +26,7 @@ struct PlanOrder {
 
 // The file name of a listed source path (the text after the listing's separator).
 QString ScanFileName(const QString& path);
+QStringView ScanFileNameView(const QString& path); // the same, within `path`
 
 // The scans of the listing arranged by an order.
 struct ArrangedScans {

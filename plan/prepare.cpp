@@ -5,7 +5,6 @@
 #include "plan/certifying.h"
 #include "plan/naturalorder.h"
 #include "plan/planorder.h"
-#include "plan/planview.h"
 #include "plan/prepareguard.h"
 #include "plan/sourcefiles.h"
 #include "sheets/jobfields.h"
@@ -104,14 +103,6 @@ QString NoSourceFilesDetail(const QString& front, const QString& ext)
 namespace {
 PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, SourceListing* listed);
 } // namespace
-
-PrepareResult Prepare(const JobFields& fields, PlanView& view)
-{
-    view.clear();
-    PrepareResult result = Prepare(fields);
-    view.appendLines(result.plan.viewLines());
-    return result;
-}
 
 QString NameStemProblem(const QString& stem)
 {

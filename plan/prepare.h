@@ -8,18 +8,17 @@
 #include <QString>
 #include <QStringList>
 
-class PlanView;
 struct JobFields;
 
 struct PrepareResult {
     enum Kind {
-        Done,   // the plan view holds the plan; nothing to show
-        Notice, // an information notice to show (no source files); the view is empty
-        Error   // an error to show; the view is empty
+        Done,   // `plan` holds the plan; nothing to show
+        Notice, // an information notice to show (no source files); no plan
+        Error   // an error to show; no plan
     };
     Kind kind = Done;
     QString message;
-    Plan plan; // Done: the plan the view shows; empty otherwise
+    Plan plan; // Done: the plan; empty otherwise
 };
 
 // "Отсутствуют исходные файлы для переименования." (Prepare's notice adds, per folder and mask,
@@ -48,8 +47,6 @@ struct SourceListing {
 PrepareResult Prepare(const JobFields& fields, SourceListing* listing = nullptr);
 // The same from a listing made before (of fields.front and fields.ext): what an order edit plans.
 PrepareResult PrepareFromListing(const JobFields& fields, const SourceListing& listing);
-// The same, and the view shows it: cleared first, then filled with plan.viewLines().
-PrepareResult Prepare(const JobFields& fields, PlanView& view);
 
 // The scans of a source folder as Prepare takes them (ListSourceFiles), in natural order: for a
 // caller that needs them before Prepare (an order file), so that the folder is listed once.

@@ -41,9 +41,13 @@ QString Shown(const QString& path)
 
 double Median(QVector<double> values)
 {
-    std::sort(values.begin(), values.end());
+    // The middle values put in their places, the rest left unsorted.
     const int n = int(values.size());
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const auto middle = values.begin() + n / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    if (n % 2)
+        return *middle;
+    return (*std::max_element(values.begin(), middle) + *middle) / 2;
 }
 
 bool Outside(double value, double median, double factor)
@@ -382,15 +386,21 @@ Findings JudgeScans(const Plan& plan, const ScanReadings& readings)
 {
     Findings findings;
     const int n = int(plan.entries.size());
-    QVector<ScanHeader> headers(n);
-    QVector<bool> readable(n, false);
-    QVector<int> sameBytes(n, -1);
+    // Per plan line, filled once and only read after that.
+    QVector<ScanHeader> headerList(n);
+    QVector<bool> readableList(n, false);
+    QVector<int> sameBytesList(n, -1);
+    ScanHeader* const headerAt = headerList.data();
+    bool* const readableAt = readableList.data();
+    int* const sameBytesAt = sameBytesList.data();
+    const ScanReadings::Scan unread;
     for (int i = 0; i < n; ++i) {
         const PlanEntry& entry = plan.entries[i];
-        const ScanReadings::Scan scan = readings.scans.value(entry.source);
-        const ScanHeader& h = headers[i] = scan.header;
-        sameBytes[i] = scan.sameBytes;
-        readable[i] = h.status == ScanHeader::Ok;
+        const auto found = readings.scans.constFind(entry.source);
+        const ScanReadings::Scan& scan = found == readings.scans.cend() ? unread : found.value();
+        const ScanHeader& h = headerAt[i] = scan.header;
+        sameBytesAt[i] = scan.sameBytes;
+        readableAt[i] = h.status == ScanHeader::Ok;
         if (h.status == ScanHeader::Ok)
             continue;
         const QString shown = Shown(entry.source);
@@ -409,6 +419,10 @@ Findings JudgeScans(const Plan& plan, const ScanReadings& readings)
             break;
         }
     }
+
+    const QVector<ScanHeader>& headers = headerList;
+    const QVector<bool>& readable = readableList;
+    const QVector<int>& sameBytes = sameBytesList;
 
     // Each copy names the first scan of its bytes in plan order.
     QHash<int, int> firstOfBytes; // group -> entry

@@ -3,7 +3,6 @@
 #include "files/unitpaths.h"
 #include "plan/folderentries.h"
 #include "plan/plan.h"
-#include "plan/planview.h"
 
 #include <QStringBuilder>
 #include <QDir>

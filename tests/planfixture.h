@@ -5,7 +5,6 @@
 #include "plan/plan.h"
 #include "plan/prepare.h"
 #include "scanfixture.h"
-#include "plan/planview.h"
 #include "sheets/jobfields.h"
 
 #include <QDir>

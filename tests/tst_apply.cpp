@@ -7,7 +7,6 @@
 #include "apply/outcome.h"
 #include "apply/renameplan.h"
 #include "apply/undo.h"
-#include "plan/planview.h"
 #include "planfixture.h"
 
 #include <QDateTime>
@@ -265,33 +264,33 @@ void TestApply::workedExample()
         QStringLiteral("0003~0003а_3"), QStringLiteral("0003а~0003б_3"), QStringLiteral("0003б~0004_3"),
         QStringLiteral("0004~0006_3"), QStringLiteral("0006~0007_3"), QStringLiteral("0007_2"),
         QStringLiteral("лз_1")};
-    StringListPlanView view;
+    QStringList lines;
     for (int n = 1; n <= 10; ++n) {
         const QString source = QStringLiteral("FRONT/IMG_%1.JPG").arg(n);
         QVERIFY(writeFile(source, "scan " + QByteArray::number(n)));
-        view.appendLine(source + QStringLiteral(" <=> ") + stem + QLatin1Char('_') + names[n - 1]
-                        + QStringLiteral(".JPG"));
+        lines.append(source + QStringLiteral(" <=> ") + stem + QLatin1Char('_') + names[n - 1]
+                     + QStringLiteral(".JPG"));
     }
-    view.appendLines({QString(),
-                      QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА"),
-                      QStringLiteral("Фонд № 12 Опись № 3 Дело № 45"),
-                      QString(),
-                      QStringLiteral("В электронной копии дела файлов: 10 объёмом 25000000 байт"),
-                      QStringLiteral("В том числе:"),
-                      QStringLiteral("- литерные номера листов: "),
-                      QStringLiteral("3а, 3б"),
-                      QString(),
-                      QStringLiteral("- пропущенные номера листов: "),
-                      QStringLiteral("5"),
-                      QString(),
-                      QStringLiteral("- оборотные номера листов: "),
-                      QStringLiteral("7"),
-                      QString(),
-                      QStringLiteral("Дата оцифровки: 05.03.2024")});
-    QCOMPARE(view.lineCount(), 26);
+    lines.append({QString(),
+                  QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА"),
+                  QStringLiteral("Фонд № 12 Опись № 3 Дело № 45"),
+                  QString(),
+                  QStringLiteral("В электронной копии дела файлов: 10 объёмом 25000000 байт"),
+                  QStringLiteral("В том числе:"),
+                  QStringLiteral("- литерные номера листов: "),
+                  QStringLiteral("3а, 3б"),
+                  QString(),
+                  QStringLiteral("- пропущенные номера листов: "),
+                  QStringLiteral("5"),
+                  QString(),
+                  QStringLiteral("- оборотные номера листов: "),
+                  QStringLiteral("7"),
+                  QString(),
+                  QStringLiteral("Дата оцифровки: 05.03.2024")});
+    QCOMPARE(lines.size(), 26);
 
     ProgressLog progress;
-    const RenameResult result = RenamePlan(PlanFromLines(view.lines()), stem, true, [] { return false; }, progress.callbacks());
+    const RenameResult result = RenamePlan(PlanFromLines(lines), stem, true, [] { return false; }, progress.callbacks());
 
     QCOMPARE(result.kind, RenameResult::Succeeded);
     QCOMPARE(result.planLines, 10);
@@ -409,11 +408,9 @@ void TestApply::renameOutcomes()
     default: break;
     }
 
-    StringListPlanView view;
-    view.appendLines(plan);
     ProgressLog progress;
     int asked = 0;
-    const RenameResult result = RenamePlan(PlanFromLines(view.lines()), stem, lzok, [&] { ++asked; return copy; },
+    const RenameResult result = RenamePlan(PlanFromLines(plan), stem, lzok, [&] { ++asked; return copy; },
                                            progress.callbacks());
 
     QCOMPARE(result.kind, kind);

@@ -19,7 +19,6 @@
 #include "foliantmain/plantable.h"
 #include "foliantmain/tooltipswitch.h"
 #include "plan/certifying.h"
-#include "plan/planview.h"
 #include "plan/prepare.h"
 #include "settings/inifile.h"
 #include "settings/jobfieldshost.h"

@@ -2,7 +2,6 @@
 
 #include "plan/certifying.h"
 #include "plan/naturalorder.h"
-#include "plan/planview.h"
 #include "plan/prepare.h"
 #include "plan/sourcefiles.h"
 #include "planfixture.h"
@@ -26,10 +25,10 @@ static QString sep()
 }
 
 // The new names of a plan's lines, without stem, mark and extension, joined by spaces.
-static QString namesOf(const StringListPlanView& view, const QString& stemPart, const QString& tail)
+static QString namesOf(const QStringList& lines, const QString& stemPart, const QString& tail)
 {
     QStringList parts;
-    for (const QString& line : view.lines()) {
+    for (const QString& line : lines) {
         const int at = line.indexOf(PlanSeparator());
         if (at < 0)
             break;
@@ -124,8 +123,11 @@ void TestPlan::sortNaturally()
 {
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
+    const QStringList given = before;
     SortNaturally(before);
     QCOMPARE(before, after);
+    QVERIFY(IsSortedNaturally(after));
+    QCOMPARE(IsSortedNaturally(given), given == after);
 }
 
 // The sort takes shortcuts for names of one text and a number: on names of every shape it must
@@ -149,6 +151,13 @@ void TestPlan::sortNaturallyAgreesWithCompare()
                          [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
         SortNaturally(names);
         QCOMPARE(names, expected);
+        // Told sorted without a sort, and not once two names that differ trade places.
+        QVERIFY(IsSortedNaturally(names));
+        const int at = random.bounded(int(names.size()) - 1);
+        if (NaturalCompare(names.at(at), names.at(at + 1)) < 0) {
+            names.swapItemsAt(at, at + 1);
+            QVERIFY(!IsSortedNaturally(names));
+        }
     }
 }
 
@@ -156,8 +165,7 @@ void TestPlan::workedExample()
 {
     WorkingFolder work;
     work.addScans(10, 2500000);
-    StringListPlanView view;
-    const PrepareResult result = Prepare(WorkedExampleFields(), view);
+    const PrepareResult result = Prepare(WorkedExampleFields());
     QCOMPARE(result.kind, PrepareResult::Done);
 
     const QStringList names{
@@ -184,7 +192,7 @@ void TestPlan::workedExample()
              << "7"
              << ""
              << QStringLiteral("Дата оцифровки: ") + CertifyingDateText(QDate::currentDate());
-    QCOMPARE(view.lines(), expected);
+    QCOMPARE(result.plan.viewLines(), expected);
     QCOMPARE(SheetNumberWidth, 4);
 }
 
@@ -239,10 +247,11 @@ void TestPlan::sheetParts()
     f.lzok = lzok;
     f.passlist = QStringList{missing};
     f.oborotlist = QStringList{reverse};
-    StringListPlanView view;
-    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
-    QCOMPARE(namesOf(view, QStringLiteral("Д_1___"), QStringLiteral(".JPG")), parts);
-    QCOMPARE(view.lines().contains(QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА")), block);
+    const PrepareResult result = Prepare(f);
+    QCOMPARE(result.kind, PrepareResult::Done);
+    const QStringList lines = result.plan.viewLines();
+    QCOMPARE(namesOf(lines, QStringLiteral("Д_1___"), QStringLiteral(".JPG")), parts);
+    QCOMPARE(lines.contains(QStringLiteral("ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА")), block);
 }
 
 void TestPlan::refusals_data()
@@ -282,12 +291,10 @@ void TestPlan::refusals()
     f.vidnum = kind;
     f.passlist = QStringList{missing};
     f.literalist = QStringList{lettered};
-    StringListPlanView view;
-    view.appendLine(QStringLiteral("left from an earlier run"));
-    const PrepareResult r = Prepare(f, view);
+    const PrepareResult r = Prepare(f);
     QCOMPARE(int(r.kind), result);
     QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
-    QCOMPARE(view.lineCount(), 0);
+    QVERIFY(r.plan.viewLines().isEmpty());
 }
 
 void TestPlan::listing()
@@ -306,30 +313,33 @@ void TestPlan::listing()
     f.rezhim = 2;
     f.ext = QStringLiteral("jpg");
     f.isPrefix = f.isViddoc = f.isFond = f.isOpic = f.isDelo = false;
-    StringListPlanView view;
-    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
+    PrepareResult r = Prepare(f);
+    QCOMPARE(r.kind, PrepareResult::Done);
     const QString s = sep();
-    QCOMPARE(view.lines(), (QStringList{"FRONT" + s + "IMG_1.JPG <=> 0_1_чб.jpg", "FRONT" + s + "IMG_2.JPG <=> 0~1_3_чб.jpg",
+    QCOMPARE(r.plan.viewLines(), (QStringList{"FRONT" + s + "IMG_1.JPG <=> 0_1_чб.jpg", "FRONT" + s + "IMG_2.JPG <=> 0~1_3_чб.jpg",
                                         "FRONT" + s + "IMG_10.jpg <=> 1~2_3_чб.jpg"}));
 
     f.front = QStringLiteral("BACK;FRONT");
     f.isRezhim = false;
-    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
-    QCOMPARE(view.lineCount(), 4);
-    QVERIFY(view.lineText(0).startsWith("BACK" + s + "IMG_1.JPG <=> "));
+    r = Prepare(f);
+    QCOMPARE(r.kind, PrepareResult::Done);
+    QCOMPARE(r.plan.viewLineCount(), 4);
+    QVERIFY(r.plan.viewLines().at(0).startsWith("BACK" + s + "IMG_1.JPG <=> "));
 
     f.front = QString();
-    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
-    QCOMPARE(view.lines(), QStringList{"HERE.JPG <=> 0_1.jpg"});
+    r = Prepare(f);
+    QCOMPARE(r.kind, PrepareResult::Done);
+    QCOMPARE(r.plan.viewLines(), QStringList{"HERE.JPG <=> 0_1.jpg"});
 
     f.front = QStringLiteral("MISSING");
-    QCOMPARE(Prepare(f, view).kind, PrepareResult::Notice);
+    QCOMPARE(Prepare(f).kind, PrepareResult::Notice);
 
     // One folder named twice, or under two spellings, is listed once.
     for (const QString& front : {QStringLiteral("FRONT;FRONT"), QStringLiteral("FRONT;./FRONT;FRONT/")}) {
         f.front = front;
-        QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
-        QCOMPARE(view.lineCount(), 3);
+        r = Prepare(f);
+        QCOMPARE(r.kind, PrepareResult::Done);
+        QCOMPARE(r.plan.viewLineCount(), 3);
     }
 }
 
@@ -384,13 +394,10 @@ void TestPlan::refusedFieldsAndStems()
         f.passlist = QStringList{value};
     else if (field == "oborotlist")
         f.oborotlist = QStringList{value};
-    StringListPlanView view;
-    view.appendLine(QStringLiteral("left from an earlier run"));
-    const PrepareResult r = Prepare(f, view);
+    const PrepareResult r = Prepare(f);
     QCOMPARE(r.kind, PrepareResult::Error);
     QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
     QVERIFY(r.plan.isEmpty());
-    QCOMPARE(view.lineCount(), 0);
 }
 
 void TestPlan::refusedSourceFiles_data()
@@ -450,15 +457,13 @@ void TestPlan::refusedSourceFiles()
     }
 #endif
     JobFields f;
-    StringListPlanView view;
-    const PrepareResult r = Prepare(f, view);
+    const PrepareResult r = Prepare(f);
 #ifdef Q_OS_UNIX
     ::unlink(path.constData()); // the temporary folder cannot name every such entry itself
 #endif
     QCOMPARE(r.kind, PrepareResult::Error);
     QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
     QVERIFY(r.plan.isEmpty());
-    QCOMPARE(view.lineCount(), 0);
 }
 
 void TestPlan::certifyingSheetEdges()
@@ -467,10 +472,8 @@ void TestPlan::certifyingSheetEdges()
     f.Opic = QStringLiteral("3");
     f.passlist = QStringList{QStringLiteral("   "), QStringLiteral("9")};
     f.oborotlist = QStringList{};
-    StringListPlanView view;
     const QDate date(2024, 3, 5);
-    AppendCertifyingSheet(view, f, 1, 7, QString(), date);
-    QCOMPARE(view.lines(), (QStringList{"", "ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА", "Фонд №  Опись № 3 Дело № ", "",
+    QCOMPARE(CertifyingSheetLines(f, 1, 7, QString(), date), (QStringList{"", "ЭЛЕКТРОННЫЙ ЛИСТ-ЗАВЕРИТЕЛЬ ДЕЛА", "Фонд №  Опись № 3 Дело № ", "",
                                         "В электронной копии дела файлов: 1 объёмом 7 байт", "В том числе:",
                                         "- литерные номера листов: ", "", "- пропущенные номера листов: ", "", "",
                                         "- оборотные номера листов: ", "",
@@ -483,9 +486,10 @@ void TestPlan::certifyingSheetEdges()
     f.list = QStringLiteral("1");
     f.literalist = QStringList{QStringLiteral("4 4")};
     f.passlist = QStringList{QStringLiteral("4б")};
-    QCOMPARE(Prepare(f, view).kind, PrepareResult::Done);
-    QVERIFY(view.lines().contains(QStringLiteral("4а, 4б")));
-    QVERIFY(view.lines().contains(QStringLiteral("4б")));
+    const PrepareResult r = Prepare(f);
+    QCOMPARE(r.kind, PrepareResult::Done);
+    QVERIFY(r.plan.certificate.contains(QStringLiteral("4а, 4б")));
+    QVERIFY(r.plan.certificate.contains(QStringLiteral("4б")));
 }
 
 // A plan's sources as listed again: any change of the folder that the checks would see counts.

@@ -5,6 +5,7 @@
 #include "plan/naturalorder.h"
 #include "plan/planorder.h"
 #include "plan/prepare.h"
+#include "plan/reorder.h"
 #include "plan/sourcefiles.h"
 #include "planfixture.h"
 #include "settings/inifile.h"
@@ -40,6 +41,21 @@ QString Numbered(const Plan& plan, const QString& stemPart, const QString& tail)
     return parts.join(QLatin1Char(' '));
 }
 
+// The worked example's unit with a test row's numbering kind, sheet lists and order.
+JobFields RowFields(int kind, bool lzok, const QString& missing, const QString& lettered, const QString& reverse,
+                    const QString& order, const QString& leftout)
+{
+    JobFields f = WorkedExampleFields();
+    f.vidnum = kind;
+    f.lzok = lzok;
+    f.passlist = QStringList{missing};
+    f.literalist = QStringList{lettered};
+    f.oborotlist = QStringList{reverse};
+    f.order = Names(order);
+    f.leftout = Names(leftout);
+    return f;
+}
+
 QStringList FileNames(const QStringList& paths)
 {
     QStringList names;
@@ -58,6 +74,8 @@ private slots:
     void orderFile_data();
     void orderFile();
     void edits();
+    void reordered_data();
+    void reordered();
     void keptInSettings();
 };
 
@@ -121,16 +139,9 @@ void TestPlanOrder::numbering()
 
     WorkingFolder work;
     work.addScans(files);
-    JobFields f = WorkedExampleFields();
+    JobFields f = RowFields(kind, lzok, missing, lettered, reverse, order, leftout);
     f.addzero = false;
-    f.vidnum = kind;
     f.list = list;
-    f.lzok = lzok;
-    f.passlist = QStringList{missing};
-    f.literalist = QStringList{lettered};
-    f.oborotlist = QStringList{reverse};
-    f.order = Names(order);
-    f.leftout = Names(leftout);
     const PrepareResult result = Prepare(f);
     QCOMPARE(result.kind, PrepareResult::Done);
     QCOMPARE(Numbered(result.plan, QStringLiteral("АРХ_Д_12_3_45_"), QStringLiteral(".JPG")), parts);
@@ -217,6 +228,95 @@ void TestPlanOrder::edits()
     QVERIFY(!Simplified(order).isNatural());
     QVERIFY(Simplified(MoveScans(order, Names("5"), 5)).isNatural());
     QVERIFY(!Simplified(LeaveOut(natural, Names("1"))).isNatural());
+}
+
+void TestPlanOrder::reordered_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("lzok");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("lettered");
+    QTest::addColumn<QString>("reverse");
+    QTest::addColumn<QString>("order");   // of the plan made first
+    QTest::addColumn<QString>("leftout");
+    QTest::addColumn<QString>("edited");  // the order after the edit
+    QTest::addColumn<QString>("editedLeftout");
+    QTest::addColumn<QString>("delo");    // «Дело» after the edit (the plan's: "45")
+    QTest::addColumn<bool>("inMemory");   // numbered anew without Prepare
+
+    QTest::newRow("one scan up") << 6 << 1 << false << "" << "" << "" << "" << "" << "1 2 4 3 5 6" << "" << "45" << true;
+    QTest::newRow("spreads, lettered, missing and reverse sheets, a block to the end, certifying sheet")
+        << 10 << 0 << true << "5" << "3 3" << "7" << "" << "" << "1 2 5 6 7 8 9 10 3 4" << "" << "45" << true;
+    QTest::newRow("fronts with reverse sides, the whole order turned round")
+        << 6 << 1 << true << "" << "" << "1-3" << "" << "" << "6 5 4 3 2 1" << "" << "45" << true;
+    QTest::newRow("reverse sides, a left-out scan stays out")
+        << 5 << 2 << true << "" << "" << "" << "1 2 3 4" << "5" << "2 1 3 4" << "5" << "45" << true;
+    QTest::newRow("back to the natural order") << 4 << 0 << false << "" << "" << "" << "2 1 3 4" << "" << "" << ""
+                                               << "45" << true;
+    QTest::newRow("an order that names a scan no longer there and one twice")
+        << 4 << 1 << false << "" << "" << "" << "" << "" << "3 IMG_9.JPG 1 3 2 4" << "" << "45" << true;
+    QTest::newRow("a scan left out: the numbering is shorter")
+        << 4 << 1 << false << "" << "" << "" << "" << "" << "1 2 3" << "4" << "45" << false;
+    QTest::newRow("a left-out scan back") << 4 << 1 << false << "" << "" << "" << "1 2 3" << "4" << "" << "" << "45"
+                                          << false;
+    QTest::newRow("another field changed too") << 4 << 1 << false << "" << "" << "" << "" << "" << "2 1 3 4" << ""
+                                               << "46" << false;
+}
+
+// An order edit numbered anew in memory gives the plan Prepare gives for the edited order, line
+// for line and flag for flag; what it cannot tell without Prepare it leaves to Prepare.
+void TestPlanOrder::reordered()
+{
+    QFETCH(int, files);
+    QFETCH(int, kind);
+    QFETCH(bool, lzok);
+    QFETCH(QString, missing);
+    QFETCH(QString, lettered);
+    QFETCH(QString, reverse);
+    QFETCH(QString, order);
+    QFETCH(QString, leftout);
+    QFETCH(QString, edited);
+    QFETCH(QString, editedLeftout);
+    QFETCH(QString, delo);
+    QFETCH(bool, inMemory);
+
+    WorkingFolder work;
+    work.addScans(files);
+    JobFields f = RowFields(kind, lzok, missing, lettered, reverse, order, leftout);
+    SourceListing listing;
+    const PrepareResult first = Prepare(f, &listing);
+    QCOMPARE(first.kind, PrepareResult::Done);
+
+    f.order = Names(edited);
+    f.leftout = Names(editedLeftout);
+    f.delo = delo;
+    PrepareResult reordered;
+    QCOMPARE(PrepareReordered(first.plan, f, listing, &reordered), inMemory);
+    if (!inMemory)
+        return;
+    const PrepareResult expected = PrepareFromListing(f, listing);
+    QCOMPARE(reordered.kind, expected.kind);
+    QCOMPARE(reordered.message, expected.message);
+    const Plan& got = reordered.plan;
+    const Plan& want = expected.plan;
+    QCOMPARE(got.viewLines(), want.viewLines());
+    QCOMPARE(got.entries.size(), want.entries.size());
+    for (int i = 0; i < got.entries.size(); ++i) {
+        const PlanEntry& a = got.entries.at(i);
+        const PlanEntry& b = want.entries.at(i);
+        QCOMPARE(a.sheet, b.sheet);
+        QCOMPARE(int(a.side), int(b.side));
+        QCOMPARE(a.moved, b.moved);
+        QCOMPARE(a.size, b.size);
+        QCOMPARE(a.modifiedMs, b.modifiedMs);
+        QCOMPARE(a.link, b.link);
+    }
+    QCOMPARE(got.leftOut, want.leftOut);
+    QCOMPARE(got.orderWarnings, want.orderWarnings);
+    QCOMPARE(got.stem, want.stem);
+    QVERIFY(MadeFromFields(got, want.fields));
+    QVERIFY(MadeFromFields(want, got.fields));
 }
 
 void TestPlanOrder::keptInSettings()

@@ -15,6 +15,7 @@
 #include "foliantmain/scanpreview.h"
 #include "foliantmain/jobtexts.h"
 #include "plan/findings.h"
+#include "plan/prepare.h"
 #include "plan/scanfile.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ private slots:
     void editDropsRunningCheck();
     void orderEditJudgedFromReadings_data();
     void orderEditJudgedFromReadings();
+    void orderEditAsFreshPrepare_data();
+    void orderEditAsFreshPrepare();
     void renameSeesChangedScans_data();
     void renameSeesChangedScans();
 
@@ -428,6 +431,87 @@ void TestReview::orderEditJudgedFromReadings()
                                   QStringLiteral("«%1»").arg(QDir::toNativeSeparators("FRONT/IMG_3.JPG")));
     QCOMPARE(table()->lineMarks().keys(), QList<int>{2});
     QVERIFY2(table()->lineMarks().value(2).startsWith(copy), qPrintable(table()->lineMarks().value(2)));
+}
+
+void TestReview::orderEditAsFreshPrepare_data()
+{
+    // Steps, ';' between them: "2 up" (Alt+↑ on line 2), "1-2 down" (Alt+↓ on lines 1 to 2),
+    // "undo" (Ctrl+Z), "natural" («Исходный порядок»), "3 out" (Del).
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("the single page up among the spreads") << "4 up";
+    QTest::newRow("the copy before the scan it copies") << "2 up";
+    QTest::newRow("a block down past the empty scan") << "1-2 down; 1-2 down; 1-2 down";
+    QTest::newRow("the certifying sheet's scan first") << "6 up; 5 up; 4 up; 3 up; 2 up; 1 up";
+    QTest::newRow("moved, then undone") << "4 up; 3 up; undo";
+    QTest::newRow("moved, then the natural order") << "4 up; 0 down; natural";
+    QTest::newRow("one left out, then moved") << "3 out; 3 up";
+}
+
+// An order edit numbers the plan in memory and judges the scans from what was read: the plan, its
+// marks and its warnings are those a fresh Prepare and a fresh check give for the same fields.
+void TestReview::orderEditAsFreshPrepare()
+{
+    QFETCH(QString, steps);
+    // Landscape spreads; a single page (portrait), an empty scan and a copy among them.
+    folder->addScans(7, 3000);
+    FakeScan single;
+    single.width = 3000;
+    single.height = 4000;
+    single.tag = "single";
+    QVERIFY(single.write("FRONT/IMG_5.JPG"));
+    QVERIFY(QFile::remove("FRONT/IMG_3.JPG"));
+    QVERIFY(QFile::copy("FRONT/IMG_2.JPG", "FRONT/IMG_3.JPG"));
+    QFile empty("FRONT/IMG_6.JPG");
+    QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.close();
+    control<QLineEdit>("fond")->setText("12");
+    control<QLineEdit>("Opic")->setText("3");
+    control<QLineEdit>("delo")->setText("45");
+    form->creatorClick();
+    TRY_VERIFY(!form->planReview()->checking());
+
+    table()->setFocus();
+    for (const QString& step : steps.split(';')) {
+        const QStringList words = step.simplified().split(' ');
+        if (words.first() == "undo") {
+            QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+        } else if (words.first() == "natural") {
+            table()->restoreNaturalOrder();
+        } else {
+            const QStringList lines = words.first().split('-');
+            table()->selectLines(lines.first().toInt(), lines.last().toInt());
+            if (words.last() == "out")
+                QTest::keyClick(table(), Qt::Key_Delete);
+            else
+                QTest::keyClick(table(), words.last() == "up" ? Qt::Key_Up : Qt::Key_Down, Qt::AltModifier);
+        }
+        QCoreApplication::sendPostedEvents(); // numbered anew
+    }
+    TRY_VERIFY(!form->planReview()->checking());
+
+    const JobFields fields = form->jobFields();
+    const PrepareResult fresh = Prepare(fields);
+    QCOMPARE(fresh.kind, PrepareResult::Done);
+    const Plan& plan = form->plan();
+    QCOMPARE(plan.viewLines(), fresh.plan.viewLines());
+    QCOMPARE(table()->lineCount(), fresh.plan.viewLineCount() + int(fresh.plan.leftOut.size()));
+    for (int i = 0; i < plan.entries.size(); ++i) {
+        QCOMPARE(plan.entries.at(i).moved, fresh.plan.entries.at(i).moved);
+        QCOMPARE(int(plan.entries.at(i).side), int(fresh.plan.entries.at(i).side));
+        QCOMPARE(table()->lineText(i), fresh.plan.entries.at(i).line());
+    }
+    QCOMPARE(plan.leftOut, fresh.plan.leftOut);
+    const Findings checked = CheckPlan(fresh.plan, fields);
+    QCOMPARE(FindingLines(form->planReview()->findings()), FindingLines(checked));
+    QList<int> flagged;
+    for (const Finding& finding : checked) {
+        if (finding.entry >= 0 && !flagged.contains(finding.entry))
+            flagged.append(finding.entry);
+    }
+    std::sort(flagged.begin(), flagged.end());
+    QList<int> marked = table()->lineMarks().keys();
+    std::sort(marked.begin(), marked.end());
+    QCOMPARE(marked, flagged);
 }
 
 void TestReview::renameSeesChangedScans_data()
