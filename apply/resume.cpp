@@ -40,7 +40,7 @@ class FolderOfLines {
 public:
     void add(const QString& path, FolderSyncBatch& batch)
     {
-        const QStringView folderText = QStringView(path).left(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const QStringView folderText = QStringView(path).left(LastSlash(path) + 1);
         if (m_any && folderText == m_folderText)
             return;
         m_any = true;

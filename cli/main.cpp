@@ -419,6 +419,14 @@ bool outputFolderFree(const JobFields& fields, bool force, int* exitCode)
     return true;
 }
 
+// The plan of a command that makes one: kept until the process ends, which frees all its memory
+// at once, so that its thousands of strings are not freed one by one just before.
+Plan& planOfProcess()
+{
+    static Plan* const plan = new Plan;
+    return *plan;
+}
+
 int runPrepare(QStringList args)
 {
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
@@ -429,7 +437,7 @@ int runPrepare(QStringList args)
         return code;
     if (!noUnfinishedJournal(force, &code))
         return code;
-    Plan plan;
+    Plan& plan = planOfProcess();
     if (!prepare(fields, plan, &code, listing) || !outputFolderFree(fields, force, &code))
         return code;
     writeLines(stdout, plan.viewLines());
@@ -518,8 +526,7 @@ int runRename(QStringList args)
     WorkLock lock;
     if (!lockWorkingFolder(lock, &code))
         return code;
-    Plan plan;
-    return renameFields(fields, yes, force, plan, listing);
+    return renameFields(fields, yes, force, planOfProcess(), listing);
 }
 
 // One line of the queue's listing: the row, the unit, its scans, sheets and warnings, or why it
