@@ -202,7 +202,7 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
                 result.manifestError = QStringLiteral("%1: %2").arg(native(line.target), reason);
             }
             digests.append(digest);
-            names.append(QFileInfo(line.target).fileName());
+            names.append(line.target.mid(LastSlash(line.target) + 1)); // the scan's name in the unit's folder
         }
         if (ok && !line.copy) {
             sourceFolders.add(line.source, batch);

@@ -26,24 +26,8 @@ bool plainQuad(quint64 w, bool escapes)
 char* WriteUtf8(char* out, QStringView text, const char* escapes)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.data());
-    const qsizetype size = text.size();
-    // The usual text first: ASCII with nothing to escape, looked at and then copied unit for unit
-    // in loops the compiler runs over many units at once.
-    char16_t special = 0;
-    if (escapes) {
-        for (qsizetype i = 0; i < size; ++i)
-            special |= char16_t((char16_t(p[i] - 0x20) >= 0x60) | (p[i] == u'\\'));
-    } else {
-        for (qsizetype i = 0; i < size; ++i)
-            special |= char16_t(p[i] >= 0x80);
-    }
-    if (special == 0) {
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = char(p[i]);
-        return out + size;
-    }
-    // Mixed text (Cyrillic names among Latin letters and digits): its ASCII four units at a time.
-    const char16_t* const end = p + size;
+    // ASCII four units at a time, whatever else (Cyrillic letters of a name) lies between.
+    const char16_t* const end = p + text.size();
     while (p != end) {
         if (end - p >= 4) {
             quint64 w;
