@@ -3,6 +3,7 @@
 #include "files/fileops.h"
 #include "files/platform.h"
 #include "files/unitpaths.h"
+#include "files/utf8.h"
 #include "files/wholefile.h"
 #include "plan/folderentries.h"
 #include "plan/plan.h"
@@ -20,71 +21,65 @@
 #endif
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 
 const char Heading[] = "FOLIANT-JOURNAL 1";
 
-// Appends the field as UTF-8 with its backslashes, tabs and line breaks escaped (all of them
-// ASCII, so the bytes of other characters pass untouched).
-// Escapes the bytes of `data` that would break a record (a backslash, a tab, a line end).
-void appendEscapedBytes(QByteArray& out, const char* data, qsizetype size)
-{
-    qsizetype plain = 0; // where the bytes not yet written start
-    for (qsizetype i = 0; i < size; ++i) {
-        const char* escape = nullptr;
-        switch (data[i]) {
-        case '\\': escape = "\\\\"; break;
-        case '\t': escape = "\\t"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        default: continue;
-        }
-        out.append(data + plain, i - plain);
-        out.append(escape, 2);
-        plain = i + 1;
+// The escape of each ASCII byte that would break a record (a backslash, a tab, a line end): the
+// letter after the backslash. Every other byte of a field, those of non-ASCII characters among
+// them, passes untouched.
+struct EscapeTable {
+    char of[128] = {};
+    constexpr EscapeTable() : of()
+    {
+        of[int('\\')] = '\\';
+        of[int('\t')] = 't';
+        of[int('\n')] = 'n';
+        of[int('\r')] = 'r';
     }
-    out.append(data + plain, size - plain);
-}
+};
+constexpr EscapeTable Escapes;
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-bool needsEscape(const char* data, qsizetype size)
+// Writes the field at `out` as UTF-8 with its escapes and returns the end; `out` has room for
+// Utf8BytesPerUnit bytes a UTF-16 unit, which an escaped field never exceeds.
+char* writeEscaped(char* out, QStringView text)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c == '\\' || c == '\t' || c == '\n' || c == '\r')
-            return true;
-    }
-    return false;
-}
-#endif
-
-void appendEscaped(QByteArray& out, const QString& text)
-{
+    if (char* const end = WriteUtf8(out, text, Escapes.of))
+        return end;
+    // A lone half of a surrogate pair: Qt's encoder has its rule for it.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // Encoded straight into the record (at most three bytes a UTF-16 unit); escaped afterwards in
-    // the rare field that needs it.
-    const qsizetype start = out.size();
-    out.resize(start + 3 * text.size());
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    char* const end = encoder.appendToBuffer(out.data() + start, text);
-    out.resize(end - out.constData());
-    if (needsEscape(out.constData() + start, out.size() - start)) {
-        const QByteArray bytes = out.mid(start);
-        out.resize(start);
-        appendEscapedBytes(out, bytes.constData(), bytes.size());
-    }
+    const QByteArray bytes = QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless).encode(text);
 #else
     const QByteArray bytes = text.toUtf8();
-    appendEscapedBytes(out, bytes.constData(), bytes.size());
 #endif
+    for (const char c : bytes) {
+        const char escape = uchar(c) < 0x80 ? Escapes.of[int(c)] : 0;
+        if (escape) {
+            *out++ = '\\';
+            *out++ = escape;
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
 }
 
-void appendNumber(QByteArray& out, qint64 value)
+// The most a plan line's record takes besides its two paths: its kind, the tabs, two numbers, the
+// line end.
+constexpr qsizetype LineRecordRoom = 5 + 3 + 2 * 20 + 1;
+
+char* writeNumber(char* out, qint64 value)
 {
-    char digits[24];
-    const auto done = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, done.ptr - digits);
+    return std::to_chars(out, out + 20, value).ptr; // 20 characters hold every qint64
+}
+
+void appendEscaped(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + Utf8BytesPerUnit * text.size());
+    out.resize(writeEscaped(out.data() + start, text) - out.constData());
 }
 
 QString unescaped(const QString& text)
@@ -113,7 +108,7 @@ QString unescaped(const QString& text)
 // The folder part of a journaled source ("FRONT" of "FRONT/IMG_1.JPG"; empty for a bare name).
 QStringView sourceFolder(const QString& source)
 {
-    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = LastSlash(source);
     return slash < 0 ? QStringView() : QStringView(source).left(slash);
 }
 
@@ -157,7 +152,16 @@ QString shown(const QString& text)
 // same by their text (letter case ignored on Windows).
 bool samePath(QStringView a, QStringView b)
 {
-    return a.compare(b, PlatformFileNameCase()) == 0;
+    // Letter case changes no length: texts of two lengths differ either way.
+    return a.size() == b.size() && a.compare(b, PlatformFileNameCase()) == 0;
+}
+
+// Adds the key to the set: false when it was there already.
+bool insertedNew(QSet<QString>& set, const QString& key)
+{
+    const qsizetype before = set.size();
+    set.insert(key);
+    return set.size() != before;
 }
 
 // A number field of the journal: decimal, nothing else.
@@ -208,7 +212,7 @@ Journal JournalOfPlan(const Plan& plan, const QString& stem, bool lzok,
         line.copy = withCopy && withCopy();
         line.size = entry.size;
         line.modifiedMs = entry.modifiedMs;
-        journal.lines.append(line);
+        journal.lines.append(std::move(line));
     }
     return journal;
 }
@@ -264,11 +268,13 @@ QString JournalProblem(const Journal& journal)
     QString judgedFolder;
     bool judgedInside = false;
     bool judgedWorking = false; // the working folder itself, where the program's own files are
+    bool judgedUnit = false;    // the unit's folder
     bool judged = false;
     for (int i = 0; i < journal.lines.size(); ++i) {
         const JournalLine& line = journal.lines.at(i);
-        const QStringView folder = sourceFolder(line.source);
-        const QStringView name = QStringView(line.source).mid(line.source.lastIndexOf(QLatin1Char('/')) + 1);
+        const qsizetype slash = LastSlash(line.source);
+        const QStringView folder = slash < 0 ? QStringView() : QStringView(line.source).left(slash);
+        const QStringView name = QStringView(line.source).mid(slash + 1);
         if (!judged || folder != judgedFolder) {
             judgedFolder = folder.toString();
             // Inside the working folder; or, for scans kept outside it, their one recorded folder.
@@ -278,6 +284,7 @@ QString JournalProblem(const Journal& journal)
             // scans folder outside it (which may be another working folder).
             judgedWorking = judgedInside
                             && (!journal.scansFolder.isEmpty() || FolderKey(judgedFolder) == FolderKey(QString()));
+            judgedUnit = samePath(judgedFolder, unit);
             judged = true;
         }
         if (!IsBareFileName(name) || !judgedInside)
@@ -292,27 +299,26 @@ QString JournalProblem(const Journal& journal)
                                   .arg(line.size)
                                   .arg(line.modifiedMs)
                                   .arg(shown(line.source)));
-        if (samePath(judgedFolder, unit))
+        if (judgedUnit)
             return bad(i + 1, QStringLiteral("источник «%1» лежит в папке дела «%2»").arg(shown(line.source), shown(unit)));
         if (!line.target.isEmpty()) {
             // "<unit>/<bare name>" (a bare name when the unit has no folder of its own)
-            const QStringView targetName = QStringView(line.target).mid(line.target.lastIndexOf(QLatin1Char('/')) + 1);
+            const QStringView targetName = QStringView(line.target).mid(LastSlash(line.target) + 1);
             const bool inUnit = journal.stem.isEmpty()
                 ? targetName.size() == line.target.size()
-                : targetName.size() + journal.stem.size() + 1 == line.target.size() && line.target.startsWith(journal.stem);
+                : targetName.size() + journal.stem.size() + 1 == line.target.size()
+                    && QStringView(line.target).startsWith(journal.stem);
             if (!IsBareFileName(targetName) || !inUnit)
                 return bad(i + 1, QStringLiteral("цель «%1» не «%2/имя файла»").arg(shown(line.target), shown(unit)));
             if (samePath(line.target, certificate) || samePath(line.target, manifest)
                 || (unit.isEmpty()
                     && (samePath(targetName, JournalFileName()) || samePath(targetName, QStringLiteral("foliant.ini")))))
                 return bad(i + 1, QStringLiteral("цель «%1» — файл самой программы").arg(shown(line.target)));
-            if (targets.contains(PathTextKey(line.target)))
+            if (!insertedNew(targets, PathTextKey(line.target)))
                 return bad(i + 1, QStringLiteral("цель «%1» встречается в плане дважды").arg(shown(line.target)));
-            targets.insert(PathTextKey(line.target));
         }
-        if (sources.contains(PathTextKey(line.source)))
+        if (!insertedNew(sources, PathTextKey(line.source)))
             return bad(i + 1, QStringLiteral("источник «%1» встречается в плане дважды").arg(shown(line.source)));
-        sources.insert(PathTextKey(line.source));
     }
     return endProblem(journal);
 }
@@ -322,35 +328,41 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
     const QString problem = JournalProblem(journal);
     if (!problem.isEmpty())
         return fail(error, problem);
-    QByteArray text;
-    qsizetype room = 256;
-    for (const QString& line : journal.certificate)
-        room += 8 + 3 * line.size();
+    // Scans outside the working folder: their folder once, each source a bare name in it.
+    const qsizetype sourceNameAt = journal.scansFolder.isEmpty() ? 0 : journal.scansFolder.size() + 1;
+    qsizetype linesRoom = 0;
     for (const JournalLine& line : journal.lines)
-        room += 56 + 3 * (line.source.size() + line.target.size());
+        linesRoom += LineRecordRoom + Utf8BytesPerUnit * (line.source.size() - sourceNameAt + line.target.size());
+    qsizetype room = 256 + linesRoom;
+    for (const QString& line : journal.certificate)
+        room += 8 + Utf8BytesPerUnit * line.size();
+    QByteArray text;
     text.reserve(room);
     text += Heading;
     text += '\n';
     appendRecord(text, {QStringLiteral("stem"), journal.stem});
     appendRecord(text, {QStringLiteral("options"), QStringLiteral("lzok=%1").arg(journal.lzok ? 1 : 0),
                         QStringLiteral("sha=%1").arg(journal.withSha ? 1 : 0)});
-    // Scans outside the working folder: their folder once, each source a bare name in it.
-    const qsizetype sourceNameAt = journal.scansFolder.isEmpty() ? 0 : journal.scansFolder.size() + 1;
     if (!journal.scansFolder.isEmpty())
         appendRecord(text, {QStringLiteral("scans"), journal.scansFolder});
     for (const QString& line : journal.certificate)
         appendRecord(text, {QStringLiteral("cert"), line});
+    // The plan lines, one record each, written straight into the room made for them.
+    const qsizetype linesAt = text.size();
+    text.resize(linesAt + linesRoom);
+    char* out = text.data() + linesAt;
     for (const JournalLine& line : journal.lines) {
-        text += line.copy ? "copy\t" : "move\t";
-        appendEscaped(text, sourceNameAt ? line.source.mid(sourceNameAt) : line.source);
-        text += '\t';
-        appendEscaped(text, line.target);
-        text += '\t';
-        appendNumber(text, line.size);
-        text += '\t';
-        appendNumber(text, line.modifiedMs);
-        text += '\n';
+        std::memcpy(out, line.copy ? "copy\t" : "move\t", 5);
+        out = writeEscaped(out + 5, QStringView(line.source).mid(sourceNameAt));
+        *out++ = '\t';
+        out = writeEscaped(out, line.target);
+        *out++ = '\t';
+        out = writeNumber(out, line.size);
+        *out++ = '\t';
+        out = writeNumber(out, line.modifiedMs);
+        *out++ = '\n';
     }
+    text.resize(out - text.constData());
     // The plan is whole only with this record: a journal without it is not carried out.
     appendRecord(text, {QStringLiteral("plan"), QString::number(journal.lines.size())});
     if (journal.end != Journal::End::None)

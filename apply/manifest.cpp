@@ -2,6 +2,7 @@
 
 #include "files/platform.h"
 #include "files/sha256.h"
+#include "files/utf8.h"
 #include "plan/folderentries.h"
 #include "plan/sourcefiles.h"
 #include "files/wholefile.h"
@@ -122,8 +123,32 @@ bool WriteManifest(const QString& path, const QStringList& names, const QVector<
                 *error = QStringLiteral("нет контрольной суммы файла %1").arg(names.at(i));
             return false;
         }
-        out += ManifestLine(digests.at(i), names.at(i)).toUtf8();
-        out += '\n';
+        // A name without a backslash or line break (every name Prepare gives) is written straight
+        // into the manifest as ManifestLine() has it: the digest in lowercase hex, two spaces, the
+        // name in UTF-8.
+        const QString& name = names.at(i);
+        const qsizetype at = out.size();
+        char* end = nullptr;
+        if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('\n'))) {
+            out.resize(at + 2 * 32 + 2 + Utf8BytesPerUnit * name.size() + 1);
+            char* p = out.data() + at;
+            static const char hexDigits[] = "0123456789abcdef";
+            for (const char byte : digests.at(i)) {
+                *p++ = hexDigits[uchar(byte) >> 4];
+                *p++ = hexDigits[uchar(byte) & 0xf];
+            }
+            *p++ = ' ';
+            *p++ = ' ';
+            end = WriteUtf8(p, name);
+        }
+        if (end) {
+            *end++ = '\n';
+            out.resize(end - out.constData());
+        } else {
+            out.resize(at);
+            out += ManifestLine(digests.at(i), name).toUtf8();
+            out += '\n';
+        }
     }
     if (!WriteWholeFile(path, out, error))
         return false;

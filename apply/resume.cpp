@@ -40,7 +40,7 @@ class FolderOfLines {
 public:
     void add(const QString& path, FolderSyncBatch& batch)
     {
-        const QStringView folderText = QStringView(path).left(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const QStringView folderText = QStringView(path).left(LastSlash(path) + 1);
         if (m_any && folderText == m_folderText)
             return;
         m_any = true;
@@ -202,7 +202,7 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
                 result.manifestError = QStringLiteral("%1: %2").arg(native(line.target), reason);
             }
             digests.append(digest);
-            names.append(QFileInfo(line.target).fileName());
+            names.append(line.target.mid(LastSlash(line.target) + 1)); // the scan's name in the unit's folder
         }
         if (ok && !line.copy) {
             sourceFolders.add(line.source, batch);

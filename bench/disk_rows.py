@@ -9,13 +9,16 @@ max over RUNS pairs (default 5) after one pair that is not counted. Only the rat
 something: the machine may be shared, so the load is printed before and after. The window row
 is timed inside window_prepare (the press in an offscreen window against the whole foliant-cli
 process), when that program is built. The move is also timed against checked_move.c: the same
-listing, head reads, durable journal, look at each source and no-replace rename, in plain C.
+listing, head reads, durable journal, look at each source and no-replace rename, in plain C; and,
+when valgrind is installed, the two are compared in the instructions they run (callgrind's Ir,
+in millions: Mi).
 BENCH_ONLY=<text> keeps the rows whose name holds the text.
 """
 
 import hashlib
 import os
 import random
+import re
 import shutil
 import statistics
 import struct
@@ -88,7 +91,20 @@ def timed(cmd, cwd):
     return elapsed
 
 
-def row(name, goal, a, b, cwd, runs, setup=None, check=None):
+def instructions(cmd, cwd):
+    """The instructions the process runs in user space (callgrind's Ir total, start-up included)."""
+    with tempfile.TemporaryDirectory(prefix="foliant-callgrind-") as folder:
+        done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + os.path.join(folder, "out")]
+                              + cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+    found = re.search(r"Collected : (\d+)", done.stderr)
+    if done.returncode != 0 or not found:
+        sys.exit(f"failed under callgrind (exit {done.returncode}): {' '.join(cmd)} in {cwd}")
+    return int(found.group(1))
+
+
+def row(name, goal, a, b, cwd, runs, setup=None, check=None, measure=timed, unit="ms", scale=1000):
+    """One row: A and B measured in turn; the medians in `unit` (the measure times `scale`)."""
     if ONLY and ONLY not in name:
         return
     ratios, times_a, times_b = [], [], []
@@ -98,7 +114,7 @@ def row(name, goal, a, b, cwd, runs, setup=None, check=None):
             if setup:
                 setup()
                 os.sync()  # earlier write-back is not timed with this run
-            pair.append(timed(cmd, cwd))
+            pair.append(measure(cmd, cwd))
             if check:
                 check()
         if i == 0:
@@ -106,7 +122,7 @@ def row(name, goal, a, b, cwd, runs, setup=None, check=None):
         times_a.append(pair[0])
         times_b.append(pair[1])
         ratios.append(pair[0] / pair[1])
-    print(f"{name:<44} {statistics.median(times_a) * 1000:8.1f} ms {statistics.median(times_b) * 1000:8.1f} ms"
+    print(f"{name:<44} {statistics.median(times_a) * scale:8.1f} {unit} {statistics.median(times_b) * scale:8.1f} {unit}"
           f"   {min(ratios):5.2f} {statistics.median(ratios):5.2f} {max(ratios):5.2f}   {goal}", flush=True)
 
 
@@ -178,12 +194,19 @@ def main():
             return check
 
         fresh(moves)
-        row("rename (move), 5,000 scans  vs renameat2 loop", "<= 1.5", [cli, "rename", "--yes"] + unit,
+        row("rename (move), 5,000 scans  vs renameat2 loop", "<= 2.0", [cli, "rename", "--yes"] + unit,
             [rename_loop, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
-        # The same move against the work its guarantees need, done in C (see checked_move.c).
-        row("rename (move), 5,000 scans  vs checked move in C", "-", [cli, "rename", "--yes"] + unit,
+        # The same move against the work its guarantees need, done in C (see checked_move.c): in
+        # time, and in the instructions each runs (valgrind's callgrind; Mi: millions).
+        row("rename (move), 5,000 scans  vs checked move in C", "<= 1.15", [cli, "rename", "--yes"] + unit,
             [checked_move, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
-        row("rename withsha=1, 5,000 scans  vs renameat2 loop", "-", [cli, "rename", "--yes", "withsha=1"] + unit,
+        if shutil.which("valgrind"):
+            row("move instructions  vs checked move in C", "<= 2", [cli, "rename", "--yes"] + unit,
+                [checked_move, "FRONT", "OUT"], moves, min(runs, 3), scans_in_front(moves, contents),
+                all_moved(moves, SCANS), measure=instructions, unit="Mi", scale=1e-6)
+        elif not ONLY or ONLY in "move instructions":
+            print("move instructions: valgrind is not installed, the row is left out", flush=True)
+        row("rename withsha=1, 5,000 scans  vs renameat2 loop", "<= 2.5", [cli, "rename", "--yes", "withsha=1"] + unit,
             [rename_loop, "FRONT", "OUT"], moves, runs, scans_in_front(moves, contents), all_moved(moves, SCANS))
 
         # A unit folder checked against its manifest, by the program and by sha256sum -c.

@@ -13,6 +13,7 @@
 #include "apply/filenames.h"
 #include "apply/journalarchive.h"
 #include "files/unitpaths.h"
+#include "files/utf8.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/outcome.h"
@@ -78,31 +79,15 @@ void writeOut(FILE* stream, const QString& text)
 // Appends `text` in UTF-8, byte for byte as QString::toUtf8() writes it, without a buffer per line.
 void appendUtf8(std::string& out, QStringView text)
 {
-    const QChar* const p = text.data();
-    const qsizetype n = text.size();
     const size_t start = out.size();
-    out.resize(start + size_t(n) * 3); // the most a character short of a pair takes
-    char* const first = &out[start];
-    char* d = first;
-    for (qsizetype i = 0; i < n; ++i) {
-        const ushort u = p[i].unicode();
-        if (u < 0x80) {
-            *d++ = char(u);
-        } else if (u < 0x800) {
-            *d++ = char(0xC0 | (u >> 6));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (!QChar::isSurrogate(u)) {
-            *d++ = char(0xE0 | (u >> 12));
-            *d++ = char(0x80 | ((u >> 6) & 0x3F));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else { // a pair, or a half of one, as Qt writes it: the rest of the text through Qt
-            out.resize(start + size_t(d - first));
-            const QByteArray rest = text.mid(i).toUtf8();
-            out.append(rest.constData(), size_t(rest.size()));
-            return;
-        }
+    out.resize(start + size_t(text.size()) * Utf8BytesPerUnit);
+    if (char* const end = WriteUtf8(&out[start], text)) {
+        out.resize(size_t(end - out.data()));
+        return;
     }
-    out.resize(start + size_t(d - first));
+    out.resize(start); // half of a surrogate pair: Qt's own rule for it
+    const QByteArray bytes = text.toUtf8();
+    out.append(bytes.constData(), size_t(bytes.size()));
 }
 
 // In pieces of about 64 KB: a write per piece, never a copy of thousands of lines at once. Each
@@ -465,6 +450,14 @@ bool outputFolderFree(const JobFields& fields, bool force, int* exitCode)
     return true;
 }
 
+// The plan of a command that makes one: kept until the process ends, which frees all its memory
+// at once, so that its thousands of strings are not freed one by one just before.
+Plan& planOfProcess()
+{
+    static Plan* const plan = new Plan;
+    return *plan;
+}
+
 int runPrepare(QStringList args)
 {
     const bool force = args.removeAll(QStringLiteral("--force")) > 0;
@@ -475,7 +468,7 @@ int runPrepare(QStringList args)
         return code;
     if (!noUnfinishedJournal(force, &code))
         return code;
-    Plan plan;
+    Plan& plan = planOfProcess();
     if (!prepare(fields, plan, &code, listing) || !outputFolderFree(fields, force, &code))
         return code;
     writeLines(stdout, plan.viewLines());
@@ -564,8 +557,7 @@ int runRename(QStringList args)
     WorkLock lock;
     if (!lockWorkingFolder(lock, &code))
         return code;
-    Plan plan;
-    return renameFields(fields, yes, force, plan, listing);
+    return renameFields(fields, yes, force, planOfProcess(), listing);
 }
 
 // One line of the queue's listing: the row, the unit, its scans, sheets and warnings, or why it

@@ -1,6 +1,7 @@
 // File-system calls for Linux and the other POSIX systems.
 
 #include "platform.h"
+#include "utf8.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -44,9 +45,11 @@ public:
     explicit EncodedPath(const QString& path)
     {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        if (path.size() < qsizetype(sizeof m_buffer) / 3) { // at most three bytes a UTF-16 unit
-            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-            *encoder.appendToBuffer(m_buffer, path) = '\0';
+        if (path.size() < qsizetype(sizeof m_buffer) / Utf8BytesPerUnit) {
+            char* end = WriteUtf8(m_buffer, path);
+            if (!end) // a lone half of a surrogate pair: Qt's rule for it
+                end = QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless).appendToBuffer(m_buffer, path);
+            *end = '\0';
             m_data = m_buffer;
             return;
         }

@@ -70,17 +70,18 @@ bool IsBareFileName(QStringView name)
     const qsizetype size = name.size();
     if (size == 0 || (size <= 2 && name.at(0) == QLatin1Char('.') && name.at(size - 1) == QLatin1Char('.')))
         return false; // "", "." or ".."
-    const QChar* const chars = name.data();
+    // Every unit is looked at (no early end, a flag as wide as a unit), so that the compiler looks
+    // at many at once.
+    const char16_t* const chars = reinterpret_cast<const char16_t*>(name.data());
+    char16_t bad = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const ushort u = chars[i].unicode();
-        if (u == '/' || u == '\\' || u < 0x20 || u == 0x7f)
-            return false;
+        const char16_t u = chars[i];
 #ifdef Q_OS_WIN
-        if (u == ':')
-            return false;
+        bad |= char16_t(u == u':');
 #endif
+        bad |= char16_t((u < 0x20) | (u == 0x7f) | (u == u'/') | (u == u'\\'));
     }
-    return true;
+    return bad == 0;
 }
 
 bool IsFolderInsideWorkingFolder(const QString& folder)
@@ -115,20 +116,20 @@ namespace {
 // A relative path already in its clean form: "/" separators only, no empty, "." or ".." part.
 bool isCleanRelative(const QString& path)
 {
+    const qsizetype size = path.size();
+    const char16_t* const p = reinterpret_cast<const char16_t*>(path.constData());
     // Anything that might be absolute ("/", "\\", a drive, a resource ":") takes the long way.
-    if (path.isEmpty() || path.at(0) == QLatin1Char('/') || path.at(0) == QLatin1Char(':')
-        || (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
+    if (size == 0 || p[0] == u'/' || p[0] == u':' || (size >= 2 && p[1] == u':'))
         return false;
     qsizetype partStart = 0;
-    for (qsizetype i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path.at(i) != QLatin1Char('/')) {
-            if (path.at(i) == QLatin1Char('\\'))
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && p[i] != u'/') {
+            if (p[i] == u'\\')
                 return false;
             continue;
         }
         const qsizetype length = i - partStart;
-        if (length == 0 || (length == 1 && path.at(partStart) == QLatin1Char('.'))
-            || (length == 2 && path.at(partStart) == QLatin1Char('.') && path.at(partStart + 1) == QLatin1Char('.')))
+        if (length == 0 || (length <= 2 && p[partStart] == u'.' && p[i - 1] == u'.'))
             return false;
         partStart = i + 1;
     }

@@ -22,6 +22,15 @@ QString UnitStemProblem(const QString& stem);
 // on Windows, where it names a stream of another file).
 bool IsBareFileName(QStringView name);
 
+// Where the last "/" of a path stands; -1 when there is none.
+inline qsizetype LastSlash(QStringView path)
+{
+    qsizetype i = path.size();
+    while (i > 0 && path[i - 1] != QLatin1Char('/'))
+        --i;
+    return i - 1;
+}
+
 // A relative folder inside the working folder ("" is the working folder itself): no absolute
 // path, no drive, no "." or ".." part, no empty part, no control character. Separators are "/".
 bool IsFolderInsideWorkingFolder(const QString& folder);

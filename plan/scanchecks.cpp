@@ -41,13 +41,11 @@ QString Shown(const QString& path)
 
 double Median(QVector<double> values)
 {
-    // The middle values put in their places, the rest left unsorted.
+    // The middle value put in place, and for an even count the largest of the values before it.
     const int n = int(values.size());
     const auto middle = values.begin() + n / 2;
     std::nth_element(values.begin(), middle, values.end());
-    if (n % 2)
-        return *middle;
-    return (*std::max_element(values.begin(), middle) + *middle) / 2;
+    return n % 2 ? *middle : (*std::max_element(values.begin(), middle) + *middle) / 2;
 }
 
 bool Outside(double value, double median, double factor)
@@ -224,39 +222,50 @@ QVector<QVector<int>> SameBytes(FolderOfScans& folders, const QStringList& sourc
     return classes;
 }
 
+// The files that share their size with another (those that `counted` takes), as groups of indexes,
+// each in index order, the groups in the order of their first file.
+QVector<QVector<int>> SizeGroups(const QVector<qint64>& sizes, const std::function<bool(int)>& counted)
+{
+    std::vector<std::pair<qint64, int>> bySize; // (size, index): one sort, no table of every size
+    bySize.reserve(size_t(sizes.size()));
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (counted(i))
+            bySize.emplace_back(sizes[i], i);
+    }
+    std::sort(bySize.begin(), bySize.end());
+    QVector<QVector<int>> groups;
+    for (size_t k = 0; k < bySize.size();) {
+        size_t end = k + 1;
+        while (end < bySize.size() && bySize[end].first == bySize[k].first)
+            ++end;
+        if (end - k > 1) {
+            QVector<int> group;
+            group.reserve(int(end - k));
+            for (size_t j = k; j < end; ++j)
+                group.append(bySize[j].second);
+            groups.append(group);
+        }
+        k = end;
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const QVector<int>& a, const QVector<int>& b) { return a.first() < b.first(); });
+    return groups;
+}
+
 // The scans that hold the same bytes, as groups of indexes into `sources`, each in the order of
 // `sources`.
 QVector<QVector<int>> SameBytesGroups(const QStringList& sources, const QVector<bool>& readable,
                                       const QVector<qint64>& sizes, const QVector<ContentKeys>& keys)
 {
-    // Sizes in the order of their first file, never in the order of a hash table.
-    QHash<qint64, int> groupOfSize;
-    QVector<QVector<int>> groups;
-    for (int i = 0; i < sources.size(); ++i) {
-        const qint64 size = sizes[i];
-        if (size <= 0 || !readable[i])
-            continue;
-        const auto it = groupOfSize.constFind(size);
-        if (it == groupOfSize.cend()) {
-            groupOfSize.insert(size, int(groups.size()));
-            groups.append(QVector<int>{i});
-        } else {
-            groups[it.value()].append(i);
-        }
-    }
-    QVector<QVector<int>> shared;
-    for (const QVector<int>& group : groups) {
-        if (group.size() > 1)
-            shared.append(group);
-    }
+    // A file whose bytes were not read for a key is never a copy: only those read are grouped.
+    QVector<QVector<int>> shared =
+        SizeGroups(sizes, [&](int i) { return sizes[i] > 0 && readable[i] && keys[i].taken; });
     if (shared.isEmpty())
         return {};
     FolderOfScans folders;
     // First by the bytes already read: the digest of a small file settles it; the head of a
     // larger one is a first sample.
-    shared = SplitBy(shared, [&](int i) {
-        return keys[i].taken ? keys[i].key : QByteArray::number(i); // not read: never a copy
-    });
+    shared = SplitBy(shared, [&](int i) { return keys[i].key; });
     QVector<QVector<int>> same;
     QVector<QVector<int>> large;
     Sha256 hash;
@@ -284,14 +293,21 @@ QVector<QVector<int>> SameBytesGroups(const QStringList& sources, const QVector<
 
 } // namespace
 
-ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
+namespace {
+
+// What reading found of each scan: the plan's scans in plan order, then those left out of it.
+struct ScansRead {
+    QStringList sources;
+    QVector<ScanHeader> headers;
+    QVector<int> sameBytes; // scans with the same number hold the same bytes; -1: no copy
+};
+
+bool ReadAll(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled, ScansRead* read)
 {
-    ScanReadings readings;
-    readings.ext = ext;
     const ScanHeader::Format expected = FormatOfExtension(ext);
     // The numbered scans and the left-out ones: a scan brought back into the plan is judged
     // without being read then.
-    QStringList sources;
+    QStringList& sources = read->sources;
     QVector<qint64> listed;
     sources.reserve(plan.entries.size() + plan.leftOut.size());
     listed.reserve(plan.entries.size() + plan.leftOut.size());
@@ -304,21 +320,24 @@ ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function
         listed.append(-1);
     }
     const int n = int(sources.size());
-    QVector<ScanHeader> headers(n);
+    QVector<ScanHeader>& headers = read->headers;
+    headers.resize(n);
     QVector<bool> readable(n, false);
     QVector<qint64> sizes(n, -1);
     QVector<ContentKeys> keys(n);
     // Sizes another file has too (from the listing): only such files are looked at for copies.
-    QHash<qint64, int> sizeCount;
-    for (qint64 size : listed)
-        ++sizeCount[size];
+    QVector<bool> sizeShared(n, false);
+    for (const QVector<int>& group : SizeGroups(listed, [](int) { return true; })) {
+        for (int i : group)
+            sizeShared[i] = true;
+    }
     FolderOfScans folders;
     ScanFile file;
     ScanBytes bytes(file, -1); // its buffers serve every scan in turn
     Sha256 digest;             // and this hash every small scan
     for (int i = 0; i < n; ++i) {
         if (cancelled && cancelled())
-            return ScanReadings();
+            return false;
         const qint64 size = listed[i];
         ScanHeader& h = headers[i];
         sizes[i] = size;
@@ -335,7 +354,7 @@ ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function
             } else {
                 h = ReadScanHeader(bytes, expected);
                 sizes[i] = bytes.size();
-                if (h.status == ScanHeader::Ok && (size < 0 || sizes[i] != size || sizeCount.value(size) > 1)) {
+                if (h.status == ScanHeader::Ok && (size < 0 || sizes[i] != size || sizeShared[i])) {
                     ContentKeys& k = keys[i];
                     k.taken = true;
                     k.whole = bytes.whole();
@@ -352,15 +371,31 @@ ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function
         readable[i] = h.status == ScanHeader::Ok;
     }
     if (cancelled && cancelled())
-        return ScanReadings();
-    readings.scans.reserve(n);
-    for (int i = 0; i < n; ++i)
-        readings.scans.insert(sources[i], ScanReadings::Scan{headers[i], -1});
+        return false;
+    read->sameBytes.fill(-1, n);
     const QVector<QVector<int>> same = SameBytesGroups(sources, readable, sizes, keys);
     for (int group = 0; group < same.size(); ++group) {
         for (int i : same[group])
-            readings.scans[sources[i]].sameBytes = group;
+            read->sameBytes[i] = group;
     }
+    return true;
+}
+
+// The findings of the plan's scans from their headers and copies (an entry each, in plan order).
+Findings Judge(const Plan& plan, const QVector<ScanHeader>& headers, const QVector<int>& sameBytes);
+
+} // namespace
+
+ScanReadings ReadScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
+{
+    ScanReadings readings;
+    ScansRead read;
+    if (!ReadAll(plan, ext, cancelled, &read))
+        return readings;
+    readings.ext = ext;
+    readings.scans.reserve(read.sources.size());
+    for (int i = 0; i < read.sources.size(); ++i)
+        readings.scans.insert(read.sources[i], ScanReadings::Scan{read.headers[i], read.sameBytes[i]});
     readings.complete = true;
     return readings;
 }
@@ -378,29 +413,39 @@ bool ReadingsCover(const ScanReadings& readings, const Plan& plan, const QString
 
 Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled)
 {
-    const ScanReadings readings = ReadScans(plan, ext, cancelled);
-    return readings.complete ? JudgeScans(plan, readings) : Findings();
+    // Judged from what was read, scan by scan in plan order: no table by path in between.
+    ScansRead read;
+    if (!ReadAll(plan, ext, cancelled, &read))
+        return Findings();
+    return Judge(plan, read.headers, read.sameBytes);
 }
 
 Findings JudgeScans(const Plan& plan, const ScanReadings& readings)
 {
+    const int n = int(plan.entries.size());
+    QVector<ScanHeader> headers(n);
+    QVector<int> sameBytes(n, -1);
+    for (int i = 0; i < n; ++i) {
+        const auto scan = readings.scans.constFind(plan.entries[i].source);
+        if (scan == readings.scans.cend())
+            continue; // never read: judged as a scan that cannot be read
+        headers[i] = scan->header;
+        sameBytes[i] = scan->sameBytes;
+    }
+    return Judge(plan, headers, sameBytes);
+}
+
+namespace {
+
+Findings Judge(const Plan& plan, const QVector<ScanHeader>& headers, const QVector<int>& sameBytes)
+{
     Findings findings;
     const int n = int(plan.entries.size());
-    // Per plan line, filled once and only read after that.
-    QVector<ScanHeader> headerList(n);
-    QVector<bool> readableList(n, false);
-    QVector<int> sameBytesList(n, -1);
-    ScanHeader* const headerAt = headerList.data();
-    bool* const readableAt = readableList.data();
-    int* const sameBytesAt = sameBytesList.data();
-    const ScanReadings::Scan unread;
+    QVector<bool> readable(n, false);
     for (int i = 0; i < n; ++i) {
         const PlanEntry& entry = plan.entries[i];
-        const auto found = readings.scans.constFind(entry.source);
-        const ScanReadings::Scan& scan = found == readings.scans.cend() ? unread : found.value();
-        const ScanHeader& h = headerAt[i] = scan.header;
-        sameBytesAt[i] = scan.sameBytes;
-        readableAt[i] = h.status == ScanHeader::Ok;
+        const ScanHeader& h = headers[i];
+        readable[i] = h.status == ScanHeader::Ok;
         if (h.status == ScanHeader::Ok)
             continue;
         const QString shown = Shown(entry.source);
@@ -419,10 +464,6 @@ Findings JudgeScans(const Plan& plan, const ScanReadings& readings)
             break;
         }
     }
-
-    const QVector<ScanHeader>& headers = headerList;
-    const QVector<bool>& readable = readableList;
-    const QVector<int>& sameBytes = sameBytesList;
 
     // Each copy names the first scan of its bytes in plan order.
     QHash<int, int> firstOfBytes; // group -> entry
@@ -511,3 +552,5 @@ Findings JudgeScans(const Plan& plan, const ScanReadings& readings)
     }
     return findings;
 }
+
+} // namespace

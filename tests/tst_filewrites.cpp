@@ -7,6 +7,7 @@
 #include "apply/journal.h"
 #include "apply/outcome.h"
 #include "files/platform.h"
+#include "files/utf8.h"
 #include "apply/renameplan.h"
 #include "files/wholefile.h"
 #include "planfixture.h"
@@ -514,6 +515,50 @@ private slots:
         QCOMPARE(here, (QStringList{"FRONT", "foliant.ini"}));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/foliant-stem")));
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/foliant-stem.ini")));
+    }
+
+    // The paths of the system's calls and the records of the journal are encoded in place: the
+    // same bytes as Qt's UTF-8, with the journal's escapes, wherever in the text (and in its blocks
+    // of four) the other characters stand; a lone half of a surrogate pair is left to Qt.
+    void utf8InPlaceAsQt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ascii") << QStringLiteral("FRONT/IMG_1234.JPG");
+        QTest::newRow("cyrillic among latin") << QStringLiteral("_Д_12_3_45/_Д_12_3_45_0~1_3.JPG");
+        QTest::newRow("three bytes") << QStringLiteral("дело 日本 ✓ a");
+        QTest::newRow("beyond the basic plane") << QStringLiteral("скан \U0001F4C4.JPG x\U0001D11E");
+        QTest::newRow("escapes") << QStringLiteral("a\tb\\c\nd\re\\\\f\tД\tghij\n");
+        QTest::newRow("control characters kept") << QStringLiteral("\x01abc\x1f\x7f defg\x1b");
+        for (int at = 0; at < 9; ++at) {
+            for (const QChar c : {QChar(u'\t'), QChar(u'\\'), QChar(u'Ж')}) {
+                QString text = QStringLiteral("abcdefgh");
+                text.insert(at, c);
+                QTest::newRow(qPrintable(QStringLiteral("U+%1 at %2").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(at)))
+                    << text;
+            }
+        }
+    }
+    void utf8InPlaceAsQt()
+    {
+        QFETCH(QString, text);
+        char escapes[128] = {};
+        escapes[int('\\')] = '\\';
+        escapes[int('\t')] = 't';
+        escapes[int('\n')] = 'n';
+        escapes[int('\r')] = 'r';
+        QByteArray escaped = text.toUtf8();
+        escaped.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r");
+        for (const char* table : {static_cast<const char*>(nullptr), static_cast<const char*>(escapes)}) {
+            QByteArray out(Utf8BytesPerUnit * text.size(), '\0');
+            char* const end = WriteUtf8(out.data(), text, table);
+            QVERIFY(end);
+            out.resize(end - out.constData());
+            QCOMPARE(out, table ? escaped : text.toUtf8());
+        }
+        char room[16];
+        QVERIFY(!WriteUtf8(room, QString(QChar(0xd800)) + QStringLiteral("abcd")));
+        QVERIFY(!WriteUtf8(room, QStringLiteral("abcd") + QChar(0xdc00)));
     }
 };
 
