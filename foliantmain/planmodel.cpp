@@ -232,12 +232,7 @@ bool PlanModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int cou
     else
         std::rotate(first, first + count, scans.end());
     for (int i = from; i < to; ++i) {
-        PlanEntry& place = entries[i];
-        PlanEntry scan = std::move(scans[i - from]);
-        scan.newName = place.newName;
-        scan.sheet = place.sheet;
-        scan.side = place.side;
-        place = std::move(scan);
+        entries[i] = ScanAtPlace(std::move(scans[i - from]), entries[i]);
     }
     if (m_numberedNames.size() == numbered) {
         const auto names = m_numberedNames.begin();

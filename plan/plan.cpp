@@ -3,6 +3,14 @@
 
 #include <QStringBuilder>
 
+PlanEntry ScanAtPlace(PlanEntry scan, const PlanEntry& place)
+{
+    scan.newName = place.newName;
+    scan.sheet = place.sheet;
+    scan.side = place.side;
+    return scan;
+}
+
 QString PlanEntry::line() const
 {
     return source % PlanSeparator() % newName; // one allocation per line

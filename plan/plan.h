@@ -31,6 +31,10 @@ struct PlanEntry {
 };
 Q_DECLARE_TYPEINFO(PlanEntry, Q_RELOCATABLE_TYPE);
 
+// `scan` put at `place`: an order edit moves the scans, and the names, sheets and
+// sides stay with the places.
+PlanEntry ScanAtPlace(PlanEntry scan, const PlanEntry& place);
+
 struct Plan {
     QVector<PlanEntry> entries;
     // The certifying-sheet block as the view shows it (its first line empty); empty when Prepare

@@ -44,13 +44,8 @@ bool PrepareReordered(const Plan& plan, const JobFields& fields, const SourceLis
         const auto at = entryOf.constFind(arranged.numbered.at(i));
         if (at == entryOf.cend())
             return false;
-        const PlanEntry& place = plan.entries.at(i);
-        entries.append(plan.entries.at(at.value()));
-        PlanEntry& scan = entries.last();
-        scan.newName = place.newName;
-        scan.sheet = place.sheet;
-        scan.side = place.side;
-        scan.moved = arranged.moved.at(i);
+        entries.append(ScanAtPlace(plan.entries.at(at.value()), plan.entries.at(i)));
+        entries.last().moved = arranged.moved.at(i);
     }
     PrepareResult made;
     Plan& renumbered = made.plan;
