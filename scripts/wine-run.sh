@@ -14,8 +14,18 @@ export WINEDEBUG
 # that needs them, keep the descriptors they inherit open for as long as the wineserver lives, and
 # a reader of a pipe (ctest) would wait for its end until then.
 out="$(mktemp)"
+# A test program's own log goes to a file of its own as well: Wine does not hand a Windows
+# program's console output to a redirected descriptor, and a test that fails must say why.
+log=""
+case "$(basename "$1")" in
+  tst_*.exe)
+    log="$(mktemp)"
+    set -- "$@" -o "Z:$(printf '%s' "$log" | tr / '\\'),txt"
+    ;;
+esac
 /usr/lib/wine/wine64 "$@" >"$out" 2>&1 </dev/null
 status=$?
 cat "$out"
-rm -f "$out"
+[ -n "$log" ] && cat "$log"
+rm -f "$out" ${log:+"$log"}
 exit $status
