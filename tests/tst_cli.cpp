@@ -34,7 +34,7 @@ static Run cli(const QStringList& args, const QByteArray& input = QByteArray())
     p.setProgram(FoliantCliProgram());
     p.setArguments(args);
     p.start();
-    if (!p.waitForStarted())
+    if (!p.waitForStarted(-1))
         return {};
     p.write(input);
     p.closeWriteChannel();
@@ -210,7 +210,7 @@ void TestCli::renameAsksOnTerminal()
     const Run r = [&] {
         QProcess p;
         p.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
-        p.waitForStarted();
+        p.waitForStarted(-1);
         p.write(answer);
         if (answer.isEmpty())
             p.write("\x04"); // end of input on the terminal

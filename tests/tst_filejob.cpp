@@ -496,7 +496,7 @@ void TestFileJob::stoppedUndoOffered()
     PlatformFaultTestHook = holdSecondMoveBack;
     const HooksOff unhook{secondMoveBackGate};
     form->undoAction()->trigger();
-    QVERIFY(secondMoveBackEntered.tryAcquire(1, 60000));
+    QVERIFY(secondMoveBackEntered.tryAcquire(1, StateWaitMs));
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
     secondMoveBackGate.release();

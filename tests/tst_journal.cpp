@@ -475,7 +475,7 @@ void TestJournal::killedMove()
     QProcess process;
     process.start(FoliantCliProgram(), QStringList{"rename", "--yes", QStringLiteral("withcopy=%1").arg(copy ? 1 : 0)}
                            + Fields);
-    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForStarted(-1));
     if (killAfter >= count) {
         QVERIFY(process.waitForFinished(-1));
     } else if (killAfter >= 0) {
@@ -485,7 +485,7 @@ void TestJournal::killedMove()
             QThread::yieldCurrentThread();
     }
     process.kill();
-    process.waitForFinished();
+    process.waitForFinished(-1);
     qInfo("killed with %d of %d scans in the output folder", int(QDir(Stem).entryList({"*.JPG"}, QDir::Files).size()), count);
 
     // What the kill left decides what follows, never when it came: no journal (killed before it

@@ -360,7 +360,7 @@ void TestReview::editDropsRunningCheck()
     holdFirstOpen = true;
     ScanOpenTestHook = &NoteScanOpen;
     form->creatorClick();
-    QVERIFY(checkEntered.tryAcquire(1, 60000)); // the worker holds the first scan
+    QVERIFY(checkEntered.tryAcquire(1, StateWaitMs)); // the worker holds the first scan
     QVERIFY(form->planReview()->checking());
     QVERIFY(summary()->text().contains("проверяю сканы"));
 
@@ -408,7 +408,7 @@ void TestReview::orderEditJudgedFromReadings()
     ScanOpenTestHook = &NoteScanOpen;
     form->creatorClick();
     if (whileChecking) {
-        QVERIFY(checkEntered.tryAcquire(1, 60000)); // the check holds the first scan
+        QVERIFY(checkEntered.tryAcquire(1, StateWaitMs)); // the check holds the first scan
     } else {
         TRY_VERIFY(!form->planReview()->checking());
         QCOMPARE(table()->lineMarks().keys(), QList<int>{2});

@@ -72,7 +72,7 @@ private:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(path(QStringLiteral("work")));
         process.start(ProgramPath(), QStringList());
-        if (process.waitForStarted())
+        if (process.waitForStarted(-1))
             return true;
         qWarning("cannot start %s: %s", qPrintable(ProgramPath()), qPrintable(process.errorString()));
         return false;

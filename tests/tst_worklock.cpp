@@ -29,7 +29,7 @@ Run cli(const QStringList& args)
 {
     QProcess p;
     p.start(FoliantCliProgram(), args);
-    if (!p.waitForStarted())
+    if (!p.waitForStarted(-1))
         return {};
     p.closeWriteChannel();
     if (!p.waitForFinished(-1))
