@@ -26,18 +26,6 @@ class OpenFolderOf {
 public:
     const PlatformFolder& folderOf(const QString& path, QStringView* name)
     {
-        if (m_folder) {
-            // The usual case: "<the folder in hand>/<name>".
-            const QString& held = m_folder->path();
-            const qsizetype n = held.size();
-            const bool inHeld = n == 0 || (path.size() > n + 1 && path.at(n) == QLatin1Char('/')
-                                           && held.at(n - 1) != QLatin1Char('/') && QStringView(path).left(n) == held);
-            const QStringView rest = QStringView(path).mid(n == 0 ? 0 : n + 1);
-            if (inHeld && !rest.contains(QLatin1Char('/'))) {
-                *name = rest;
-                return *m_folder;
-            }
-        }
         const qsizetype slash = LastSlash(path);
         *name = QStringView(path).mid(slash + 1);
         // "/scan.jpg" lies in "/"; a bare name in the working folder

@@ -82,14 +82,6 @@ public:
     // Opens the scan at `source`, keeping the folder of the previous one open.
     bool open(ScanFile& file, const QString& source)
     {
-        // The usual case: "<the folder in hand>/<name>", the name without a separator.
-        const qsizetype held = m_folderText.size();
-        if (m_folder && held >= 1 && source.size() > held + 1 && source.at(held) == QLatin1Char('/')
-            && QStringView(source).left(held) == m_folderText) {
-            const QStringView name = QStringView(source).mid(held + 1);
-            if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && m_folder->isOpen())
-                return file.open(m_folder.get(), name);
-        }
         int cut = int(source.lastIndexOf(QLatin1Char('/')));
 #ifdef Q_OS_WIN
         cut = qMax(cut, int(source.lastIndexOf(QLatin1Char('\\'))));
