@@ -22,6 +22,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,14 @@ char* writeEscaped(char* out, QStringView text)
         }
     }
     return out;
+}
+
+// A field that holds nothing to escape, written at `out` as UTF-8; returns the end.
+char* writeUnescaped(char* out, QStringView text)
+{
+    if (char* const end = WriteUtf8(out, text))
+        return end;
+    return writeEscaped(out, text); // a lone half of a surrogate pair: the encoder's rule for it
 }
 
 // The most a plan line's record takes besides its two paths: its kind, the tabs, two numbers, the
@@ -156,13 +165,49 @@ bool samePath(QStringView a, QStringView b)
     return a.size() == b.size() && a.compare(b, PlatformFileNameCase()) == 0;
 }
 
-// Adds the key to the set: false when it was there already.
-bool insertedNew(QSet<QString>& set, const QString& key)
-{
-    const qsizetype before = set.size();
-    set.insert(key);
-    return set.size() != before;
-}
+// The paths of one kind that a journal names, each kept once by its text (letter case ignored
+// where PathTextKey ignores it). Sized for all of the journal's lines at once: a table of places,
+// no node per path, and the paths themselves are not copied where their text is their key.
+class PathSet {
+public:
+    explicit PathSet(qsizetype count) : m_folding(PlatformFileNameCase() == Qt::CaseInsensitive)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_keys.reserve(size_t(count));
+        if (m_folding)
+            m_folded.reserve(size_t(count));
+    }
+    // Adds the path (which must outlive the set): false when it was there already.
+    bool insertedNew(const QString& path)
+    {
+        QStringView key = path;
+        if (m_folding) {
+            m_folded.push_back(PathTextKey(path));
+            key = m_folded.back();
+        }
+        const size_t mask = m_slots.size() - 1;
+        // A seed of its own: Qt takes its fast hash only with one.
+        for (size_t at = size_t(qHash(key, 0x9e3779b9u)) & mask;; at = (at + 1) & mask) {
+            int& slot = m_slots[at];
+            if (slot < 0) {
+                slot = int(m_keys.size());
+                m_keys.push_back(key);
+                return true;
+            }
+            if (m_keys[size_t(slot)] == key)
+                return false;
+        }
+    }
+
+private:
+    bool m_folding;
+    std::vector<int> m_slots;         // an index into m_keys, or -1 where the place is free
+    std::vector<QStringView> m_keys;
+    std::vector<QString> m_folded;    // the keys' own texts where letter case is ignored
+};
 
 // A number field of the journal: decimal, nothing else.
 bool readNumber(const QString& text, qint64* value)
@@ -258,10 +303,8 @@ QString JournalProblem(const Journal& journal)
     const QString unit = OutputFolder(journal.stem);
     const QString certificate = CertificatePath(journal.stem);
     const QString manifest = ManifestPath(journal.stem);
-    QSet<QString> sources;
-    QSet<QString> targets;
-    sources.reserve(journal.lines.size());
-    targets.reserve(journal.lines.size());
+    PathSet sources(journal.lines.size());
+    PathSet targets(journal.lines.size());
     if (!journal.scansFolder.isEmpty() && !IsScansFolderOutside(journal.scansFolder))
         return QStringLiteral("папка сканов «%1» не полный путь к папке").arg(shown(journal.scansFolder));
     // The scans of a run lie in one folder or a few: each folder is judged once.
@@ -314,10 +357,10 @@ QString JournalProblem(const Journal& journal)
                 || (unit.isEmpty()
                     && (samePath(targetName, JournalFileName()) || samePath(targetName, QStringLiteral("foliant.ini")))))
                 return bad(i + 1, QStringLiteral("цель «%1» — файл самой программы").arg(shown(line.target)));
-            if (!insertedNew(targets, PathTextKey(line.target)))
+            if (!targets.insertedNew(line.target))
                 return bad(i + 1, QStringLiteral("цель «%1» встречается в плане дважды").arg(shown(line.target)));
         }
-        if (!insertedNew(sources, PathTextKey(line.source)))
+        if (!sources.insertedNew(line.source))
             return bad(i + 1, QStringLiteral("источник «%1» встречается в плане дважды").arg(shown(line.source)));
     }
     return endProblem(journal);
@@ -347,15 +390,17 @@ bool WriteJournal(const QString& path, const Journal& journal, QString* error)
         appendRecord(text, {QStringLiteral("scans"), journal.scansFolder});
     for (const QString& line : journal.certificate)
         appendRecord(text, {QStringLiteral("cert"), line});
-    // The plan lines, one record each, written straight into the room made for them.
+    // The plan lines, one record each, written straight into the room made for them. Their paths
+    // need no escapes: JournalProblem() has refused every path with a control character or a
+    // backslash (each is a bare name, a folder of bare names or the stem, and the stem's name).
     const qsizetype linesAt = text.size();
     text.resize(linesAt + linesRoom);
     char* out = text.data() + linesAt;
     for (const JournalLine& line : journal.lines) {
         std::memcpy(out, line.copy ? "copy\t" : "move\t", 5);
-        out = writeEscaped(out + 5, QStringView(line.source).mid(sourceNameAt));
+        out = writeUnescaped(out + 5, QStringView(line.source).mid(sourceNameAt));
         *out++ = '\t';
-        out = writeEscaped(out, line.target);
+        out = writeUnescaped(out, line.target);
         *out++ = '\t';
         out = writeNumber(out, line.size);
         *out++ = '\t';
@@ -553,6 +598,12 @@ bool SourceAsPlanned(const JournalLine& line)
 {
     PlatformFileStat source;
     return PlatformStatNoFollow(line.source, &source) && isAsPlanned(line, source);
+}
+
+bool SourceAsPlanned(const JournalLine& line, const PlatformFolder& folder, QStringView name)
+{
+    PlatformFileStat source;
+    return PlatformStatNoFollowAt(folder, name, &source) && isAsPlanned(line, source);
 }
 
 LineFacts LookAtLine(const JournalLine& line)

@@ -137,6 +137,9 @@ LineFate FateOfLine(const JournalLine& line, const LineFacts& facts, LineJob job
 // (its size and time). The target is not looked at: the move never replaces a file, and when it
 // fails LookAtLine says why.
 bool SourceAsPlanned(const JournalLine& line);
+// The same, the source looked at by its `name` in its open folder (platform.h).
+class PlatformFolder;
+bool SourceAsPlanned(const JournalLine& line, const PlatformFolder& folder, QStringView name);
 LineState StateOfLine(const JournalLine& line);
 
 // Why the lines of the journal must not be carried out, finished or undone at all (empty text when

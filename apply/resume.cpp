@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 
 QString native(const QString& path)
@@ -18,40 +20,58 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// The folder of a path, held open while the paths that follow lie in it too (most lines of a run
+// share the folder of the line before), and the path's name in it.
+class OpenFolderOf {
+public:
+    const PlatformFolder& folderOf(const QString& path, QStringView* name)
+    {
+        const qsizetype slash = LastSlash(path);
+        *name = QStringView(path).mid(slash + 1);
+        // "/scan.jpg" lies in "/"; a bare name in the working folder
+        const QStringView folder = slash < 0 ? QStringView() : QStringView(path).left(qMax<qsizetype>(slash, 1));
+        if (!m_folder || folder != QStringView(m_folder->path())) {
+            m_folder.reset(); // closed before the next one is opened
+            m_folder = std::make_unique<PlatformFolder>(folder.toString());
+            m_noted = false;
+        }
+        return *m_folder;
+    }
+    // Notes the folder last given for its sync, once: a move changed it.
+    void note(FolderSyncBatch& batch)
+    {
+        if (m_noted || !m_folder)
+            return;
+        m_noted = true;
+        batch.addFolder(m_folder->path().isEmpty() ? QStringLiteral(".") : m_folder->path());
+    }
+
+private:
+    std::unique_ptr<PlatformFolder> m_folder;
+    bool m_noted = false;
+};
+
 // Carries out one line as the plan says, never over an existing file: a copy goes only to a free
-// name, so it never replaces a file it did not make.
-bool carryOut(const JournalLine& line, QString* error)
+// name, so it never replaces a file it did not make. A move names the source by its `name` in its
+// open folder `from`, the target by `newName` in `to`.
+bool carryOut(const JournalLine& line, const PlatformFolder& from, QStringView name, const PlatformFolder& to,
+              QStringView newName, QString* error)
 {
     if (line.target.isEmpty()) {
         *error = QStringLiteral("%1: новое имя не имя файла").arg(native(line.source));
         return false;
     }
     QString reason;
-    const bool ok = line.copy ? CopyWholeFile(line.source, line.target, false, false, &reason)
-                              : MoveFileNoReplace(line.source, line.target, &reason);
+    bool ok = false;
+    if (line.copy) {
+        ok = CopyWholeFile(line.source, line.target, false, false, &reason);
+    } else {
+        ok = MoveFileNoReplaceAt(from, name, to, newName, &reason);
+    }
     if (!ok)
         *error = QStringLiteral("%1 → %2: %3").arg(native(line.source), native(line.target), reason);
     return ok;
 }
-
-// The folders the moves of a run change, noted for their sync as each line is done: most lines
-// share the folder of the line before, which is then not looked at again.
-class FolderOfLines {
-public:
-    void add(const QString& path, FolderSyncBatch& batch)
-    {
-        const QStringView folderText = QStringView(path).left(LastSlash(path) + 1);
-        if (m_any && folderText == m_folderText)
-            return;
-        m_any = true;
-        m_folderText = folderText.toString();
-        batch.addFolder(QFileInfo(path).path());
-    }
-
-private:
-    bool m_any = false;
-    QString m_folderText;
-};
 
 // Reads back a file just written: it must hold exactly `data`.
 bool checkWritten(const QString& path, const QByteArray& data, QString* error)
@@ -95,8 +115,9 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         if (progress.setPosition)
             progress.setPosition(position);
     };
-    {
-        // Scans in the unit's own folder, or that folder a link: nothing is touched.
+    if (resuming) {
+        // Scans in the unit's own folder, or that folder a link: nothing is touched. (A first run
+        // is asked this before its journal is written: RenamePlan.)
         const QString refusal = UnitFolderProblem(journal);
         if (!refusal.isEmpty()) {
             result.refusal = refusal;
@@ -126,9 +147,12 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
     QVector<QByteArray> digests;
     QStringList names;
     Sha256 hash; // every scan of the run is hashed in it, in turn
-    FolderOfLines sourceFolders;
-    FolderOfLines targetFolders;
+    // The folders of the line in hand, held open; the folders the moves change are noted for their
+    // sync as each line is done.
+    OpenFolderOf openSources;
+    OpenFolderOf openTargets;
     QVector<int> failed;
+    result.lineOk.reserve(journal.lines.size());
     for (int i = 0; i < journal.lines.size(); ++i) {
         if (progress.stopRequested && progress.stopRequested()) {
             // The journal keeps its plan (and the end of an earlier attempt): finishable, undoable.
@@ -144,7 +168,11 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         // A first run looks at the source only, then moves or copies it: neither ever replaces a
         // file, so a taken name is refused by the system itself. A name found taken is then said
         // as a look beforehand would have said it; any other failure keeps the system's reason.
-        const bool firstLook = !resuming && SourceAsPlanned(line);
+        QStringView sourceName;
+        QStringView targetName;
+        const PlatformFolder& from = openSources.folderOf(line.source, &sourceName);
+        const PlatformFolder& to = openTargets.folderOf(line.target, &targetName);
+        const bool firstLook = !resuming && SourceAsPlanned(line, from, sourceName);
         const LineJob job = resuming ? LineJob::Finish : LineJob::FirstRun;
         const LineFate fate = firstLook ? LineFate{LineFate::CarryOut, {}, true} : FateOfLine(line, LookAtLine(line), job);
         switch (fate.act) {
@@ -163,7 +191,7 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
                                        line.target.isEmpty() ? QStringLiteral("новое имя не имя файла") : reason);
                 }
             } else {
-                ok = carryOut(line, &problem);
+                ok = carryOut(line, from, sourceName, to, targetName, &problem);
             }
             if (!ok && firstLook) {
                 const LineFacts after = LookAtLine(line);
@@ -205,8 +233,8 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
             names.append(line.target.mid(LastSlash(line.target) + 1)); // the scan's name in the unit's folder
         }
         if (ok && !line.copy) {
-            sourceFolders.add(line.source, batch);
-            targetFolders.add(line.target, batch);
+            openSources.note(batch);
+            openTargets.note(batch);
         }
         result.lineOk.append(ok);
         // The journal's failed lines are those whose target the run never wrote (undo leaves a file

@@ -42,6 +42,17 @@ bool MoveFileNoReplace(const QString& source, const QString& target, QString* er
     return crossDevice && moveAcrossFileSystems(source, target, error);
 }
 
+bool MoveFileNoReplaceAt(const PlatformFolder& from, QStringView name, const PlatformFolder& to, QStringView newName,
+                         QString* error)
+{
+    if (name.isEmpty() || newName.isEmpty())
+        return false;
+    bool crossDevice = false;
+    if (PlatformRenameNoReplaceAt(from, name, to, newName, &crossDevice, error))
+        return true;
+    return crossDevice && moveAcrossFileSystems(from.pathOf(name), to.pathOf(newName), error);
+}
+
 bool CopyFileReplace(const QString& source, const QString& target, QString* error)
 {
     // The source stays, so a crash cannot lose the scan: the copy is not flushed, which keeps it

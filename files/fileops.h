@@ -8,6 +8,10 @@
 // file or folder of the target name. Across file systems the file is copied, flushed and checked
 // before the source is removed, so an interrupted move never loses it.
 bool MoveFileNoReplace(const QString& source, const QString& target, QString* error = nullptr);
+// The same for `name` in the open folder `from` moved to `newName` in `to` (platform.h).
+class PlatformFolder;
+bool MoveFileNoReplaceAt(const PlatformFolder& from, QStringView name, const PlatformFolder& to, QStringView newName,
+                         QString* error = nullptr);
 
 // Copies the whole file over the target (replacing it), with the source's last-modified time.
 // The copy is written beside the target under a temporary name and renamed into place, so a

@@ -143,3 +143,41 @@ Qt::CaseSensitivity PlatformFileNameCase();
 // it), and a function of it by name; null when either is missing. The library stays loaded.
 void* PlatformLoadLibrary(const char* fileName);
 void* PlatformLibraryFunction(void* library, const char* name);
+
+// A folder held open for the calls about the names in it, so that a run over thousands of its
+// files neither spells out nor looks up the folder's path again for each. "" is the working folder.
+// On Windows the folder's path is kept and each call names its file by the whole path. A folder
+// that could not be opened is still usable: the calls then take the whole path as well (and fail
+// as such a call fails).
+class PlatformFolder {
+public:
+    explicit PlatformFolder(const QString& folder);
+    ~PlatformFolder();
+    PlatformFolder(const PlatformFolder&) = delete;
+    PlatformFolder& operator=(const PlatformFolder&) = delete;
+    const QString& path() const { return m_path; }
+    // The path of `name` in the folder ("FRONT/IMG_1.JPG", a bare name for the working folder).
+    QString pathOf(QStringView name) const
+    {
+        QString path;
+        path.reserve(m_path.size() + 1 + name.size());
+        path += m_path;
+        if (!m_path.isEmpty() && !m_path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path.append(name.data(), int(name.size()));
+        return path;
+    }
+
+private:
+    friend bool PlatformStatNoFollowAt(const PlatformFolder&, QStringView, PlatformFileStat*, QString*);
+    friend bool PlatformRenameNoReplaceAt(const PlatformFolder&, QStringView, const PlatformFolder&, QStringView,
+                                          bool*, QString*);
+    QString m_path;
+    int m_fd = -1; // the open folder where the system has calls relative to one
+};
+// PlatformStatNoFollow and PlatformRenameNoReplace of names in open folders (the fault hook is
+// asked with the whole paths).
+bool PlatformStatNoFollowAt(const PlatformFolder& folder, QStringView name, PlatformFileStat* stat,
+                            QString* error = nullptr);
+bool PlatformRenameNoReplaceAt(const PlatformFolder& from, QStringView name, const PlatformFolder& to,
+                               QStringView newName, bool* crossDevice, QString* error = nullptr);

@@ -42,7 +42,7 @@ bool fail(QString* error, int code)
 // calls made for every scan of a run take no memory for their paths.
 class EncodedPath {
 public:
-    explicit EncodedPath(const QString& path)
+    explicit EncodedPath(QStringView path)
     {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
         if (path.size() < qsizetype(sizeof m_buffer) / Utf8BytesPerUnit) {
@@ -54,7 +54,7 @@ public:
             return;
         }
 #endif
-        m_bytes = QFile::encodeName(path);
+        m_bytes = QFile::encodeName(path.toString());
         m_data = m_bytes.constData();
     }
     EncodedPath(const EncodedPath&) = delete;
@@ -454,13 +454,12 @@ bool PlatformRemoveEmptyFolder(const QString& folder, bool* notEmpty, QString* e
     return fail(error, errno);
 }
 
-bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error)
+namespace {
+
+// What lstat() or fstatat() gave (`done` its result), as PlatformStatNoFollow tells it.
+bool statResult(bool done, const struct stat& st, PlatformFileStat* stat, QString* error)
 {
-    *stat = PlatformFileStat();
-    if (const int code = injected(FaultPoint::Stat, path))
-        return fail(error, code);
-    struct stat st;
-    if (::lstat(EncodedPath(path.isEmpty() ? QStringLiteral(".") : path).constData(), &st) != 0) {
+    if (!done) {
         if (errno == ENOENT || errno == ENOTDIR)
             return true;
         return fail(error, errno);
@@ -478,6 +477,64 @@ bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* 
     stat->device = quint64(st.st_dev);
     stat->node = quint64(st.st_ino);
     return true;
+}
+
+} // namespace
+
+bool PlatformStatNoFollow(const QString& path, PlatformFileStat* stat, QString* error)
+{
+    *stat = PlatformFileStat();
+    if (const int code = injected(FaultPoint::Stat, path))
+        return fail(error, code);
+    struct stat st;
+    const bool done = ::lstat(EncodedPath(path.isEmpty() ? QStringLiteral(".") : path).constData(), &st) == 0;
+    return statResult(done, st, stat, error);
+}
+
+PlatformFolder::PlatformFolder(const QString& folder) : m_path(folder)
+{
+    do {
+        m_fd = ::open(EncodedPath(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+}
+
+PlatformFolder::~PlatformFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool PlatformStatNoFollowAt(const PlatformFolder& folder, QStringView name, PlatformFileStat* stat, QString* error)
+{
+    if (folder.m_fd < 0 || PlatformFaultTestHook)
+        return PlatformStatNoFollow(folder.pathOf(name), stat, error);
+    *stat = PlatformFileStat();
+    struct stat st;
+    const bool done = ::fstatat(folder.m_fd, EncodedPath(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return statResult(done, st, stat, error);
+}
+
+bool PlatformRenameNoReplaceAt(const PlatformFolder& from, QStringView name, const PlatformFolder& to,
+                               QStringView newName, bool* crossDevice, QString* error)
+{
+#if defined(__linux__) && defined(SYS_renameat2)
+    if (from.m_fd >= 0 && to.m_fd >= 0 && !PlatformFaultTestHook) {
+        if (crossDevice)
+            *crossDevice = false;
+        const EncodedPath s(name);
+        const EncodedPath t(newName);
+        if (::syscall(SYS_renameat2, from.m_fd, s.constData(), to.m_fd, t.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (!flagUnsupported(errno)) {
+            if (errno == EXDEV && crossDevice)
+                *crossDevice = true;
+            return fail(error, errno);
+        }
+    }
+#endif
+    // No rename relative to folders here (or a test asking about whole paths): the whole paths.
+    return PlatformRenameNoReplace(from.pathOf(name), to.pathOf(newName), crossDevice, error);
 }
 
 namespace {

@@ -531,3 +531,19 @@ void* PlatformLibraryFunction(void* library, const char* name)
 {
     return library ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
 }
+
+// No calls relative to an open folder here: its path is kept and each call takes the whole path.
+PlatformFolder::PlatformFolder(const QString& folder) : m_path(folder) {}
+
+PlatformFolder::~PlatformFolder() = default;
+
+bool PlatformStatNoFollowAt(const PlatformFolder& folder, QStringView name, PlatformFileStat* stat, QString* error)
+{
+    return PlatformStatNoFollow(folder.pathOf(name), stat, error);
+}
+
+bool PlatformRenameNoReplaceAt(const PlatformFolder& from, QStringView name, const PlatformFolder& to,
+                               QStringView newName, bool* crossDevice, QString* error)
+{
+    return PlatformRenameNoReplace(from.pathOf(name), to.pathOf(newName), crossDevice, error);
+}

@@ -29,7 +29,7 @@ namespace {
 QString F(const QString& label)
 {
     const qsizetype space = label.indexOf(QLatin1Char(' '));
-    return FormatSheetLabelText(space < 0 ? QStringView(label) : QStringView(label).left(space));
+    return space < 0 ? FormatSheetLabelText(label) : FormatSheetLabelText(QStringView(label).left(space));
 }
 
 PrepareResult error(const QString& message)
@@ -229,8 +229,8 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
     plan.entries.reserve(files.size());
     QSet<QString> newNames;
     newNames.reserve(files.size());
-    auto addLine = [&](const QString& path, const QString& sheetPart) {
-        const QString newName = stemPart % sheetPart % tail;
+    // Each new name is made whole at once: the stem, the sheet part, the tail.
+    auto addLine = [&](const QString& path, const QString& newName) {
         const qsizetype before = newNames.size();
         newNames.insert(newName);
         if (newNames.size() == before)
@@ -243,13 +243,13 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
         entry.size = info.size;
         entry.modifiedMs = info.modifiedMs;
         entry.link = info.link;
-        plan.entries.append(entry);
+        plan.entries.append(std::move(entry));
         return true;
     };
-    auto duplicate = [&](const QString& path, const QString& sheetPart) {
+    auto duplicate = [&](const QString& path, const QString& newName) {
         return error(QStringLiteral("Файл «%1» получил бы то же имя «%2», что и другой файл. "
                                     "Проверьте списки листов: план не составлен.")
-                         .arg(path, stemPart + sheetPart + tail));
+                         .arg(path, newName));
     };
 
     bool previousSet = false; // the previous label is still the marker "#"
@@ -281,18 +281,18 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
         }
 
         const QString currentPart = F(current);
-        QString sheetPart;
+        QString newName;
         if (kind == 0) {
             // A lone certifying-sheet scan (no previous sheet yet) is a front side of its own.
             if (!previousSet || inReverse(previous))
-                sheetPart = currentPart + QStringLiteral("_1");
+                newName = stemPart % currentPart % QLatin1String("_1") % tail;
             else
-                sheetPart = BuildSpreadName(previousPart, currentPart, fields.razvorot);
+                newName = BuildSpreadName(previousPart, currentPart, fields.razvorot, stemPart, tail);
         } else {
-            sheetPart = currentPart + kindMark;
+            newName = stemPart % currentPart % kindMark % tail;
         }
-        if (!addLine(files.at(index), sheetPart))
-            return duplicate(files.at(index), sheetPart);
+        if (!addLine(files.at(index), newName))
+            return duplicate(files.at(index), newName);
         plan.entries.last().sheet = current;
         plan.entries.last().side = kind == 2 ? PlanEntry::Reverse
             : kind == 0 && previousSet && !inReverse(previous) ? PlanEntry::Spread : PlanEntry::Front;
@@ -303,9 +303,9 @@ PrepareResult PlanOf(const JobFields& fields, const SourceListing* given, Source
                 break;
             }
             ++index;
-                const QString reversePart = currentPart + QStringLiteral("_2");
-            if (!addLine(files.at(index), reversePart))
-                return duplicate(files.at(index), reversePart);
+            const QString reverseName = stemPart % currentPart % QLatin1String("_2") % tail;
+            if (!addLine(files.at(index), reverseName))
+                return duplicate(files.at(index), reverseName);
             plan.entries.last().sheet = current;
             plan.entries.last().side = PlanEntry::Reverse;
         }

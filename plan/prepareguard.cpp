@@ -133,10 +133,14 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
     const QString workingFolder = FolderKey(QString());
     QSet<QString> sourceFolders;
     QStringView lastFolder;
+    bool inWorkingFolder = false; // the folder of the entries since the folder last changed
+    const QChar separator = QDir::separator();
     for (const PlanEntry& entry : plan.entries) {
         // The folder part and the name, as listed ("FRONT/IMG_1.JPG", or a bare name).
-        const qsizetype cut = std::max(entry.source.lastIndexOf(QLatin1Char('/')),
-                                       entry.source.lastIndexOf(QDir::separator()));
+        qsizetype cut = entry.source.size() - 1;
+        const QChar* const chars = entry.source.constData();
+        while (cut >= 0 && chars[cut] != QLatin1Char('/') && chars[cut] != separator)
+            --cut;
         const QStringView folder = cut < 0 ? QStringView() : QStringView(entry.source).left(cut);
         const QStringView name = QStringView(entry.source).mid(cut + 1);
         if (entry.link) { // as the listing found it: no second look at each scan
@@ -144,8 +148,13 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
                                           "а скан остался бы на старом месте. Положите вместо ссылки сам файл.")
                                .arg(shown(entry.source)));
         }
-        if (IsProgramFileName(name)
-            && FolderKey(folder.isEmpty() ? QString() : folder.toString()) == workingFolder) {
+        // Most entries share the folder of the entry before: it is judged once.
+        if (sourceFolders.isEmpty() || folder != lastFolder) {
+            sourceFolders.insert(folder.toString());
+            lastFolder = folder;
+            inWorkingFolder = FolderKey(folder.isEmpty() ? QString() : folder.toString()) == workingFolder;
+        }
+        if (inWorkingFolder && IsProgramFileName(name)) {
             return refused(QStringLiteral("Файл «%1» — служебный файл программы (журнал переименования, настройки "
                                           "или замок рабочей папки), а не скан. Проверьте поля «Формат» и "
                                           "«Исходные файлы в папке».")
@@ -153,10 +162,6 @@ QString PlanSafetyProblem(const Plan& plan, const JobFields& fields, const QStri
         }
         if (!NameFitsFileSystem(entry.newName))
             return longNameProblem(QStringLiteral("Новое имя файла «%1»").arg(shown(entry.source)), entry.newName);
-        if (sourceFolders.isEmpty() || folder != lastFolder) {
-            sourceFolders.insert(folder.toString());
-            lastFolder = folder;
-        }
     }
     // A move takes each scan out of its folder: that folder must let the program change it.
     if (!fields.withcopy) {

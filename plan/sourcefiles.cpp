@@ -152,7 +152,8 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                 return fail(refused(folder, item.shownName,
                                     QStringLiteral("назван не в кодировке системы (UTF-8)")));
             }
-            if (HoldsLineBreakingCharacter(item.name) || item.name.contains(PlanSeparator())) {
+            if (HoldsLineBreakingCharacter(item.name)
+                || (item.name.contains(QLatin1Char('<')) && item.name.contains(PlanSeparator()))) {
                 return fail(refused(folder, ShownWithEscapes(item.name),
                                     QStringLiteral("содержит в имени перевод строки, управляющий символ "
                                                    "или « <=> »")));
@@ -168,7 +169,8 @@ QStringList ListSourceFiles(const QString& front, const QString& ext, QHash<QStr
                                     QStringLiteral("помечен временем изменения не позже 1 января 1970 года (задайте "
                                                    "ему настоящее время)")));
             }
-            entries.append(prefix % item.name);
+            // QString % QString would copy the prefix and grow it: one string of the exact size here.
+            entries.append(prefix % QStringView(item.name));
             if (info) {
                 SourceFileInfo i;
                 i.size = item.size;

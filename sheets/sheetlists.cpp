@@ -179,6 +179,21 @@ QString Convertpasslist(const QString& typed)
     return output;
 }
 
+// `n` in decimal, written at the end of `room` (24 characters hold every qint64).
+static QStringView decimal(qint64 n, QChar (&room)[24])
+{
+    QChar* const end = room + 24;
+    QChar* out = end;
+    quint64 rest = n < 0 ? quint64(0) - quint64(n) : quint64(n);
+    do {
+        *--out = QChar(ushort('0' + rest % 10));
+        rest /= 10;
+    } while (rest != 0);
+    if (n < 0)
+        *--out = QLatin1Char('-');
+    return QStringView(out, end - out);
+}
+
 QString LetterSuffix(int k)
 {
     if (k < 0 || k >= MaxLetteredPerSheet)
@@ -267,9 +282,10 @@ void Addlists(QString missing, QString lettered, const QString& listText,
     TextWriter sequenceOut(result);
     TextWriter letteredOut(madeLettered);
     QString label;
+    QChar digits[24]; // the number of the sheet in hand, written in place: no string per sheet
     for (qint64 n = first; n <= last; ++n) {
-        const QString number = QString::number(n);
-        if (removed.isEmpty() || !removed.contains(number)) {
+        const QStringView number = decimal(n, digits);
+        if (removed.isEmpty() || !removed.contains(number.toString())) {
             sequenceOut.put(number);
             sequenceOut.put(QLatin1Char(' '));
         }
@@ -279,7 +295,7 @@ void Addlists(QString missing, QString lettered, const QString& listText,
             letteredOut.put(suffixes.at(k));
             letteredOut.put(QLatin1Char(' '));
             if (!removed.isEmpty()) {
-                label = number + suffixes.at(k);
+                label = number.toString() + suffixes.at(k);
                 if (removed.contains(label))
                     continue;
             }

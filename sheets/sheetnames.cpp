@@ -78,16 +78,25 @@ QString FormatSheetLabelText(QStringView label)
     return formatted;
 }
 
-QString BuildSpreadName(const QString& left, const QString& right, int razvorot)
+QString FormatSheetLabelText(const QString& label)
+{
+    bool plain = !label.isEmpty() && label.size() >= SheetNumberWidth && label.at(0) != QLatin1Char('0');
+    for (qsizetype i = 0; plain && i < label.size(); ++i)
+        plain = label.at(i) >= QLatin1Char('0') && label.at(i) <= QLatin1Char('9');
+    return plain ? label : FormatSheetLabelText(QStringView(label));
+}
+
+QString BuildSpreadName(const QString& left, const QString& right, int razvorot, QStringView before,
+                        QStringView after)
 {
     switch (razvorot) {
     case 0:
-        return left % QLatin1Char('~') % right % QLatin1String("_3");
+        return before % left % QLatin1Char('~') % right % QLatin1String("_3") % after;
     case 1:
-        return left % QLatin1String("_2_") % right % QLatin1String("_1");
+        return before % left % QLatin1String("_2_") % right % QLatin1String("_1") % after;
     case 2:
-        return left % QStringLiteral("об-") % right;
+        return before % left % QStringLiteral("об-") % right % after;
     default:
-        return QString();
+        return before % after;
     }
 }

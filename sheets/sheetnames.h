@@ -17,6 +17,11 @@ QString BuildNameStem(const JobFields& fields);
 QString FormatSheetLabel(const QString& labelWithSpace);
 // The same for a label without its space.
 QString FormatSheetLabelText(QStringView label);
+// The same; a label that formatting leaves as it is (a plain number at least as wide as the width
+// asks) comes back as the same string, not a copy.
+QString FormatSheetLabelText(const QString& label);
 
-// Joins two formatted labels in the spread form with the given item index of `razvorot`.
-QString BuildSpreadName(const QString& left, const QString& right, int razvorot);
+// Joins two formatted labels in the spread form with the given item index of `razvorot`; with
+// `before` and `after` written around it in the same string (a whole new name at once).
+QString BuildSpreadName(const QString& left, const QString& right, int razvorot, QStringView before = {},
+                        QStringView after = {});

@@ -5,6 +5,7 @@
 #include "statewait.h"
 #include "apply/fileopener.h"
 #include "files/fileops.h"
+#include "files/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/programlook.h"
 #include "plan/prepare.h"
@@ -92,6 +93,8 @@ class TestPlatform : public QObject {
 private slots:
     void moveKeepsNamesAndNeverReplaces_data();
     void moveKeepsNamesAndNeverReplaces();
+    void moveInOpenFoldersKeepsNamesAndNeverReplaces_data();
+    void moveInOpenFoldersKeepsNamesAndNeverReplaces();
     void renameWithNamesOutsideCodePages();
     void pathsInSystemForm();
     void openGoesToAssociatedProgram_data();
@@ -139,6 +142,54 @@ void TestPlatform::moveKeepsNamesAndNeverReplaces()
         QVERIFY(!MoveFileNoReplace(folder.filePath(source), upper));
         QCOMPARE(readFile(folder.filePath(target)), QByteArray("scan"));
     }
+}
+
+void TestPlatform::moveInOpenFoldersKeepsNamesAndNeverReplaces_data()
+{
+    moveKeepsNamesAndNeverReplaces_data();
+}
+
+// The same by names in open folders: the source looked at and moved from one folder into another,
+// never over a file there; a folder that is not there moves nothing.
+void TestPlatform::moveInOpenFoldersKeepsNamesAndNeverReplaces()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    QVERIFY(root.mkdir(QStringLiteral("сканы")) && root.mkdir(QStringLiteral("дело")));
+    const QDir fromDir(root.filePath(QStringLiteral("сканы")));
+    const QDir toDir(root.filePath(QStringLiteral("дело")));
+    QVERIFY(writeFile(fromDir.filePath(source), "scan"));
+    const PlatformFolder from(fromDir.path());
+    const PlatformFolder to(toDir.path());
+    QCOMPARE(from.pathOf(source), fromDir.filePath(source));
+
+    PlatformFileStat stat;
+    QVERIFY(PlatformStatNoFollowAt(from, source, &stat));
+    QVERIFY(stat.exists && stat.isFile);
+    QCOMPARE(stat.size, qint64(4));
+    QVERIFY(PlatformStatNoFollowAt(to, target, &stat));
+    QVERIFY(!stat.exists);
+
+    QVERIFY(MoveFileNoReplaceAt(from, source, to, target));
+    QCOMPARE(fromDir.entryList(QDir::Files), QStringList());
+    QCOMPARE(toDir.entryList(QDir::Files), QStringList{target});
+    QCOMPARE(readFile(toDir.filePath(target)), QByteArray("scan"));
+
+    QVERIFY(writeFile(fromDir.filePath(source), "another scan"));
+    QString error;
+    QVERIFY(!MoveFileNoReplaceAt(from, source, to, target, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readFile(toDir.filePath(target)), QByteArray("scan"));
+    QCOMPARE(readFile(fromDir.filePath(source)), QByteArray("another scan"));
+
+    const PlatformFolder gone(root.filePath(QStringLiteral("нет")));
+    QVERIFY(!MoveFileNoReplaceAt(from, source, gone, target));
+    QCOMPARE(readFile(fromDir.filePath(source)), QByteArray("another scan"));
+    QVERIFY(PlatformStatNoFollowAt(gone, target, &stat));
+    QVERIFY(!stat.exists);
 }
 
 // A whole Prepare and Rename whose source folder and stem hold characters that no single-byte code
