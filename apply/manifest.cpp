@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,23 +24,41 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Reads one manifest line: "<64 hex>  <name>" or "<64 hex> *<name>", optionally escaped.
-bool parseLine(QString line, QByteArray* digest, QString* name)
+int hexValue(char c)
 {
-    if (line.endsWith(QLatin1Char('\r')))
-        line.chop(1);
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads one manifest line, its bytes without the line break: "<64 hex>  <name>" or
+// "<64 hex> *<name>", optionally escaped.
+bool parseLine(const char* line, qsizetype size, QByteArray* digest, QString* name)
+{
+    if (size > 0 && line[size - 1] == '\r')
+        --size;
     bool escapedName = false;
-    if (line.startsWith(QLatin1Char('\\'))) {
+    if (size > 0 && line[0] == '\\') {
         escapedName = true;
-        line.remove(0, 1);
+        ++line;
+        --size;
     }
-    if (line.size() < 66 || line.at(64) != QLatin1Char(' ')
-        || (line.at(65) != QLatin1Char(' ') && line.at(65) != QLatin1Char('*')))
+    if (size <= 66 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
         return false;
-    *digest = QByteArray::fromHex(line.left(64).toLatin1());
-    if (digest->size() != 32)
-        return false;
-    QString n = line.mid(66);
+    char bytes[32];
+    for (int i = 0; i < 32; ++i) {
+        const int high = hexValue(line[2 * i]);
+        const int low = hexValue(line[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i] = char(high << 4 | low);
+    }
+    *digest = QByteArray(bytes, int(sizeof bytes));
+    QString n = QString::fromUtf8(line + 66, int(size - 66));
     if (escapedName) {
         QString out;
         for (int i = 0; i < n.size(); ++i) {
@@ -55,6 +73,27 @@ bool parseLine(QString line, QByteArray* digest, QString* name)
     }
     *name = n;
     return !n.isEmpty();
+}
+
+// Hands each line of a manifest that is not empty to `take` (its bytes without the line break,
+// and its number from 1), until `take` says false; false then. A byte-order mark before the first
+// line is passed over.
+template <typename Take>
+bool forEachLine(const QByteArray& data, Take take)
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        p += 3;
+    for (int number = 1; p < end; ++number) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        if (lineEnd > p && !take(p, qsizetype(lineEnd - p), number))
+            return false;
+        p = lineEnd + 1;
+    }
+    return true;
 }
 
 // Why a manifest name is not a bare file name of the unit's folder, or empty text when it is.
@@ -97,14 +136,15 @@ QString ManifestLine(const QByteArray& digest, const QString& name)
 QStringList ManifestNames(const QByteArray& data)
 {
     QStringList names;
-    for (const QString& line : QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const bool all = forEachLine(data, [&names](const char* line, qsizetype size, int) {
         QByteArray digest;
         QString name;
-        if (!parseLine(line, &digest, &name))
-            return {};
+        if (!parseLine(line, size, &digest, &name))
+            return false;
         names.append(name);
-    }
-    return names;
+        return true;
+    });
+    return all ? names : QStringList();
 }
 
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
@@ -164,7 +204,7 @@ VerifyResult VerifyFolder(const QString& folder)
     // that is never named.
     QVector<FolderEntry> entries;
     QString reason;
-    switch (ReadFolderEntries(folder, &entries, &reason)) {
+    switch (ReadFolderEntries(folder, &entries, &reason, FolderDetail::KindOnly)) {
     case FolderRead::Missing:
         result.problem = QStringLiteral("Нет папки %1.").arg(shown(native(folder)));
         return result;
@@ -217,62 +257,72 @@ VerifyResult VerifyFolder(const QString& folder)
         return result;
     }
     const QString stem = manifestName.left(manifestName.size() - int(qstrlen(Suffix)));
-    QSet<QString> named{manifestName, stem + QStringLiteral("_элз.TXT")};
     // Each named file is found in the listing; a name the listing has not (another spelling of it
-    // where the file system ignores letter case) is looked at on the disk.
-    QHash<QString, const FolderEntry*> listed;
+    // where the file system ignores letter case) is looked at on the disk. What is left of the
+    // listing unnamed (the manifest and the certifying sheet aside) is extra.
+    QHash<QString, int> listed;
     listed.reserve(entries.size());
-    for (const FolderEntry& entry : entries)
-        listed.insert(entry.name, &entry);
-    Sha256 hash; // every file in turn
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).isEmpty())
-            continue;
-        QByteArray expected;
+    for (int i = 0; i < entries.size(); ++i)
+        listed.insert(entries.at(i).name, i);
+    QVector<bool> named(entries.size(), false);
+    for (const QString& name : {manifestName, stem + QStringLiteral("_элз.TXT")}) {
+        const int at = listed.value(name, -1);
+        if (at >= 0)
+            named[at] = true;
+    }
+    // The files to hash, in the manifest's order, and the digests it gives them.
+    QStringList files;
+    QVector<QByteArray> expected;
+    const bool parsed = forEachLine(bytes, [&](const char* line, qsizetype size, int number) {
+        QByteArray digest;
         QString name;
-        if (!parseLine(lines.at(i), &expected, &name)) {
+        if (!parseLine(line, size, &digest, &name)) {
             result.problem = QStringLiteral("Манифест %1: строка %2 не в формате sha256sum.")
                                  .arg(shown(native(result.manifest)))
-                                 .arg(i + 1);
-            return result;
+                                 .arg(number);
+            return false;
         }
         ++result.listed;
         const QString why = nameProblem(name);
         if (!why.isEmpty()) {
-            result.refused.append(QStringLiteral("%1 (строка %2: %3)").arg(shown(name)).arg(i + 1).arg(why));
-            continue;
+            result.refused.append(QStringLiteral("%1 (строка %2: %3)").arg(shown(name)).arg(number).arg(why));
+            return true;
         }
-        named.insert(name);
-        const QString path = dir.filePath(name);
-        const FolderEntry* const entry = listed.value(name);
+        const int at = listed.value(name, -1);
         bool link = false;
         bool file = false;
-        if (entry) {
-            link = entry->link;
-            file = entry->type == FolderEntry::Regular;
+        if (at >= 0) {
+            named[at] = true;
+            link = entries.at(at).link;
+            file = entries.at(at).type == FolderEntry::Regular;
         } else {
-            const QFileInfo info(path);
+            const QFileInfo info(dir.filePath(name));
             link = info.isSymLink();
             file = info.isFile();
         }
-        if (link) {
+        if (link)
             result.links.append(name);
-            continue;
-        }
-        if (!file) {
+        else if (!file)
             result.missing.append(name);
-            continue;
+        else {
+            files.append(name);
+            expected.append(digest);
         }
-        QByteArray actual;
-        if (!hash.ofFile(path, &actual, &reason))
-            result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(name), reason));
-        else if (actual != expected)
-            result.changed.append(name);
+        return true;
+    });
+    if (!parsed)
+        return result;
+    // The files are read by their names in the folder, never through a link put there since.
+    const QVector<FileDigest> digests = Sha256OfFilesIn(folder, files);
+    for (int i = 0; i < files.size(); ++i) {
+        if (!digests.at(i).read)
+            result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(files.at(i)), digests.at(i).error));
+        else if (digests.at(i).digest != expected.at(i))
+            result.changed.append(files.at(i));
     }
-    for (const FolderEntry& entry : entries)
-        if (entry.type != FolderEntry::Folder && !named.contains(entry.name))
-            result.extra.append(entry.name);
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).type != FolderEntry::Folder && !named.at(i))
+            result.extra.append(entries.at(i).name);
     std::sort(result.extra.begin(), result.extra.end());
     return result;
 }
