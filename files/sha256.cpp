@@ -6,8 +6,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <atomic>
-
 namespace {
 
 #ifdef FOLIANT_OPENSSL_LIBRARY
@@ -150,26 +148,63 @@ bool Sha256OfFile(const QString& path, QByteArray* digest, QString* error)
     return hash.ofFile(path, digest, error);
 }
 
+namespace {
+
+// A thread reads this many small files for each start: the hand-over costs little beside them.
+constexpr int FilesPerBatch = 32;
+
+} // namespace
+
+FolderHashing::FolderHashing(const QString& folder, int expected, bool besideCaller)
+    : m_reader(folder), m_digests(qMax(expected, 0)), m_pool(new QThreadPool)
+{
+    m_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount() - (besideCaller ? 1 : 0), 16));
+}
+
+FolderHashing::~FolderHashing()
+{
+    m_pool->waitForDone();
+}
+
+void FolderHashing::add(const QString& name)
+{
+    if (m_added == m_digests.size()) {
+        // More than expected: nothing is written into the digests while they grow.
+        m_pool->waitForDone();
+        m_digests.resize(qMax(2 * m_digests.size(), FilesPerBatch));
+    }
+    ++m_added;
+    m_batch.append(name);
+    if (m_batch.size() == FilesPerBatch)
+        startBatch();
+}
+
+void FolderHashing::startBatch()
+{
+    if (m_batch.isEmpty())
+        return;
+    FileDigest* const out = m_digests.data() + (m_added - m_batch.size()); // each file's own slot
+    const PlatformFolderReader* const reader = &m_reader;
+    m_pool->start([reader, out, names = m_batch] {
+        Sha256 hash; // one for the batch, every file in turn
+        for (int i = 0; i < names.size(); ++i)
+            out[i].read = hash.ofFileIn(*reader, names.at(i), &out[i].digest, &out[i].error);
+    });
+    m_batch.clear();
+}
+
+QVector<FileDigest> FolderHashing::wait()
+{
+    startBatch();
+    m_pool->waitForDone();
+    m_digests.resize(m_added);
+    return m_digests;
+}
+
 QVector<FileDigest> Sha256OfFilesIn(const QString& folder, const QStringList& names)
 {
-    QVector<FileDigest> digests(names.size());
-    FileDigest* const out = digests.data(); // written by every thread, each file by one
-    const PlatformFolderReader reader(folder);
-    std::atomic<int> next{0};
-    const auto hashFiles = [&] {
-        Sha256 hash; // one per thread, for every file it takes in turn
-        for (int i = next++; i < names.size(); i = next++)
-            out[i].read = hash.ofFileIn(reader, names.at(i), &out[i].digest, &out[i].error);
-    };
-    // A thread is worth starting for a few dozen small files; this thread takes files too.
-    constexpr int FilesPerThread = 32;
-    const int threads = qBound(1, qMin(QThread::idealThreadCount(), int(names.size() / FilesPerThread)), 16);
-    QThreadPool pool;
-    if (threads > 1)
-        pool.setMaxThreadCount(threads - 1);
-    for (int t = 1; t < threads; ++t)
-        pool.start(hashFiles);
-    hashFiles();
-    pool.waitForDone();
-    return digests;
+    FolderHashing hashing(folder, int(names.size()), false);
+    for (const QString& name : names)
+        hashing.add(name);
+    return hashing.wait();
 }

@@ -2,6 +2,8 @@
 // SHA-256 of a byte stream. Uses OpenSSL's SHA-256 when its library is there (it takes the
 // processor's SHA instructions), else Qt's own implementation.
 
+#include "files/platform.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,7 @@
 
 #include <memory>
 
-class PlatformFolderReader;
+class QThreadPool;
 
 class Sha256 {
 public:
@@ -46,7 +48,32 @@ struct FileDigest {
     QString error;     // when not: the system's reason
 };
 
-// The digests of the files `names` of `folder`, by their bare names (a link is refused, never
-// followed), each at its name's index. Many files are read and hashed a few at once, on at most
-// as many threads as the processor has cores.
+// Files of one folder hashed by their bare names (a link is refused, never followed) on other
+// threads, a batch at a time, while the caller goes on: a run moves its next scans while the last
+// ones are read. A file is handed over once it is in place; wait() gives every digest, in the
+// order the files were handed over.
+class FolderHashing {
+public:
+    // At most as many threads as the processor has cores, one fewer when the caller keeps one
+    // busy meanwhile (`besideCaller`); `expected`: about how many files will be handed over.
+    FolderHashing(const QString& folder, int expected, bool besideCaller);
+    ~FolderHashing();
+    FolderHashing(const FolderHashing&) = delete;
+    FolderHashing& operator=(const FolderHashing&) = delete;
+
+    void add(const QString& name);
+    // Waits until every file handed over is read: their digests, in order.
+    QVector<FileDigest> wait();
+
+private:
+    void startBatch();
+
+    const PlatformFolderReader m_reader;
+    QVector<FileDigest> m_digests; // sized ahead: the threads write into it while files are added
+    QStringList m_batch;           // handed over, not yet started
+    int m_added = 0;
+    std::unique_ptr<QThreadPool> m_pool; // first to go: its threads end before what they use
+};
+
+// The digests of the files `names` of `folder`, each at its name's index, read a few at once.
 QVector<FileDigest> Sha256OfFilesIn(const QString& folder, const QStringList& names);
