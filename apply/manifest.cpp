@@ -99,12 +99,11 @@ bool forEachLine(const QByteArray& data, Take take)
 // Why a manifest name is not a bare file name of the unit's folder, or empty text when it is.
 QString nameProblem(const QString& name)
 {
+    // An absolute path holds a slash on every system: it is a name with a path.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return QStringLiteral("имя с путём");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("имя «.» или «..»");
-    if (QDir::isAbsolutePath(name))
-        return QStringLiteral("полный путь");
 #ifdef Q_OS_WIN
     if (name.contains(QLatin1Char(':'))) // "C:name", "name:stream"
         return QStringLiteral("имя с «:»");
@@ -270,9 +269,11 @@ VerifyResult VerifyFolder(const QString& folder)
         if (at >= 0)
             named[at] = true;
     }
-    // The files to hash, in the manifest's order, and the digests it gives them.
+    // The files to hash, in the manifest's order, and the digests it gives them. Each is read by
+    // its name in the folder, never through a link put there since, while the manifest is read on.
     QStringList files;
     QVector<QByteArray> expected;
+    FolderHashing hashing(folder, int(bytes.count('\n')) + 1, false);
     const bool parsed = forEachLine(bytes, [&](const char* line, qsizetype size, int number) {
         QByteArray digest;
         QString name;
@@ -307,13 +308,13 @@ VerifyResult VerifyFolder(const QString& folder)
         else {
             files.append(name);
             expected.append(digest);
+            hashing.add(name);
         }
         return true;
     });
     if (!parsed)
         return result;
-    // The files are read by their names in the folder, never through a link put there since.
-    const QVector<FileDigest> digests = Sha256OfFilesIn(folder, files);
+    const QVector<FileDigest> digests = hashing.wait();
     for (int i = 0; i < files.size(); ++i) {
         if (!digests.at(i).read)
             result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(files.at(i)), digests.at(i).error));

@@ -200,11 +200,3 @@ QVector<FileDigest> FolderHashing::wait()
     m_digests.resize(m_added);
     return m_digests;
 }
-
-QVector<FileDigest> Sha256OfFilesIn(const QString& folder, const QStringList& names)
-{
-    FolderHashing hashing(folder, int(names.size()), false);
-    for (const QString& name : names)
-        hashing.add(name);
-    return hashing.wait();
-}

@@ -74,6 +74,3 @@ private:
     int m_added = 0;
     std::unique_ptr<QThreadPool> m_pool; // first to go: its threads end before what they use
 };
-
-// The digests of the files `names` of `folder`, each at its name's index, read a few at once.
-QVector<FileDigest> Sha256OfFilesIn(const QString& folder, const QStringList& names);
