@@ -24,41 +24,37 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// The value of each byte as a hex digit, -1 for a byte that is none.
+struct HexDigits {
+    signed char value[256];
+    constexpr HexDigits() : value{}
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'      ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'      ? c - 'A' + 10
+                                            : -1;
+    }
+};
+constexpr HexDigits Hex;
 
-// Reads one manifest line, its bytes without the line break: "<64 hex>  <name>" or
-// "<64 hex> *<name>", optionally escaped.
-bool parseLine(const char* line, qsizetype size, QByteArray* digest, QString* name)
+// Reads one manifest line: "<64 hex>  <name>" or "<64 hex> *<name>", optionally escaped.
+bool parseLineText(QString line, QByteArray* digest, QString* name)
 {
-    if (size > 0 && line[size - 1] == '\r')
-        --size;
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
     bool escapedName = false;
-    if (size > 0 && line[0] == '\\') {
+    if (line.startsWith(QLatin1Char('\\'))) {
         escapedName = true;
-        ++line;
-        --size;
+        line.remove(0, 1);
     }
-    if (size <= 66 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
+    if (line.size() < 66 || line.at(64) != QLatin1Char(' ')
+        || (line.at(65) != QLatin1Char(' ') && line.at(65) != QLatin1Char('*')))
         return false;
-    char bytes[32];
-    for (int i = 0; i < 32; ++i) {
-        const int high = hexValue(line[2 * i]);
-        const int low = hexValue(line[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes[i] = char(high << 4 | low);
-    }
-    *digest = QByteArray(bytes, int(sizeof bytes));
-    QString n = QString::fromUtf8(line + 66, int(size - 66));
+    *digest = QByteArray::fromHex(line.left(64).toLatin1());
+    if (digest->size() != 32)
+        return false;
+    QString n = line.mid(66);
     if (escapedName) {
         QString out;
         for (int i = 0; i < n.size(); ++i) {
@@ -73,6 +69,30 @@ bool parseLine(const char* line, qsizetype size, QByteArray* digest, QString* na
     }
     *name = n;
     return !n.isEmpty();
+}
+
+// The same from the line's bytes (without the line break). The usual line, 64 hex digits and a
+// plain name, is read from them straight; any other goes through its text.
+bool parseLine(const char* line, qsizetype size, QByteArray* digest, QString* name)
+{
+    const qsizetype length = size > 0 && line[size - 1] == '\r' ? size - 1 : size;
+    if (length >= 66 && line[0] != '\\' && line[64] == ' ' && (line[65] == ' ' || line[65] == '*')) {
+        char bytes[32];
+        int i = 0;
+        for (; i < 32; ++i) {
+            const int high = Hex.value[uchar(line[2 * i])];
+            const int low = Hex.value[uchar(line[2 * i + 1])];
+            if (high < 0 || low < 0)
+                break;
+            bytes[i] = char(high << 4 | low);
+        }
+        if (i == 32) {
+            *digest = QByteArray(bytes, int(sizeof bytes));
+            *name = QString::fromUtf8(line + 66, int(length - 66));
+            return !name->isEmpty();
+        }
+    }
+    return parseLineText(QString::fromUtf8(line, int(size)), digest, name);
 }
 
 // Hands each line of a manifest that is not empty to `take` (its bytes without the line break,
@@ -273,7 +293,7 @@ VerifyResult VerifyFolder(const QString& folder)
     // its name in the folder, never through a link put there since, while the manifest is read on.
     QStringList files;
     QVector<QByteArray> expected;
-    FolderHashing hashing(folder, int(bytes.count('\n')) + 1, false);
+    FolderHashing hashing(folder, int(bytes.size() / 67) + 1, false); // a line names one file in 67 bytes or more
     const bool parsed = forEachLine(bytes, [&](const char* line, qsizetype size, int number) {
         QByteArray digest;
         QString name;
