@@ -163,6 +163,8 @@ FolderHashing::FolderHashing(const QString& folder, int expected, bool besideCal
 
 FolderHashing::~FolderHashing()
 {
+    // Left before wait() (a run stopped, a manifest found wrong): what has not started is dropped.
+    m_pool->clear();
     m_pool->waitForDone();
 }
 
