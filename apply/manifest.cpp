@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -24,8 +24,22 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// The value of each byte as a hex digit, -1 for a byte that is none.
+struct HexDigits {
+    signed char value[256];
+    constexpr HexDigits() : value{}
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'      ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'      ? c - 'A' + 10
+                                            : -1;
+    }
+};
+constexpr HexDigits Hex;
+
 // Reads one manifest line: "<64 hex>  <name>" or "<64 hex> *<name>", optionally escaped.
-bool parseLine(QString line, QByteArray* digest, QString* name)
+bool parseLineText(QString line, QByteArray* digest, QString* name)
 {
     if (line.endsWith(QLatin1Char('\r')))
         line.chop(1);
@@ -57,15 +71,59 @@ bool parseLine(QString line, QByteArray* digest, QString* name)
     return !n.isEmpty();
 }
 
+// The same from the line's bytes (without the line break). The usual line, 64 hex digits and a
+// plain name, is read from them straight; any other goes through its text.
+bool parseLine(const char* line, qsizetype size, QByteArray* digest, QString* name)
+{
+    const qsizetype length = size > 0 && line[size - 1] == '\r' ? size - 1 : size;
+    if (length >= 66 && line[0] != '\\' && line[64] == ' ' && (line[65] == ' ' || line[65] == '*')) {
+        char bytes[32];
+        int i = 0;
+        for (; i < 32; ++i) {
+            const int high = Hex.value[uchar(line[2 * i])];
+            const int low = Hex.value[uchar(line[2 * i + 1])];
+            if (high < 0 || low < 0)
+                break;
+            bytes[i] = char(high << 4 | low);
+        }
+        if (i == 32) {
+            *digest = QByteArray(bytes, int(sizeof bytes));
+            *name = QString::fromUtf8(line + 66, int(length - 66));
+            return !name->isEmpty();
+        }
+    }
+    return parseLineText(QString::fromUtf8(line, int(size)), digest, name);
+}
+
+// Hands each line of a manifest that is not empty to `take` (its bytes without the line break,
+// and its number from 1), until `take` says false; false then. A byte-order mark before the first
+// line is passed over.
+template <typename Take>
+bool forEachLine(const QByteArray& data, Take take)
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    if (data.startsWith("\xEF\xBB\xBF"))
+        p += 3;
+    for (int number = 1; p < end; ++number) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        if (lineEnd > p && !take(p, qsizetype(lineEnd - p), number))
+            return false;
+        p = lineEnd + 1;
+    }
+    return true;
+}
+
 // Why a manifest name is not a bare file name of the unit's folder, or empty text when it is.
 QString nameProblem(const QString& name)
 {
+    // An absolute path holds a slash on every system: it is a name with a path.
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return QStringLiteral("имя с путём");
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("имя «.» или «..»");
-    if (QDir::isAbsolutePath(name))
-        return QStringLiteral("полный путь");
 #ifdef Q_OS_WIN
     if (name.contains(QLatin1Char(':'))) // "C:name", "name:stream"
         return QStringLiteral("имя с «:»");
@@ -97,14 +155,15 @@ QString ManifestLine(const QByteArray& digest, const QString& name)
 QStringList ManifestNames(const QByteArray& data)
 {
     QStringList names;
-    for (const QString& line : QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const bool all = forEachLine(data, [&names](const char* line, qsizetype size, int) {
         QByteArray digest;
         QString name;
-        if (!parseLine(line, &digest, &name))
-            return {};
+        if (!parseLine(line, size, &digest, &name))
+            return false;
         names.append(name);
-    }
-    return names;
+        return true;
+    });
+    return all ? names : QStringList();
 }
 
 bool WriteManifest(const QString& path, const QStringList& names, const QVector<QByteArray>& digests,
@@ -164,7 +223,7 @@ VerifyResult VerifyFolder(const QString& folder)
     // that is never named.
     QVector<FolderEntry> entries;
     QString reason;
-    switch (ReadFolderEntries(folder, &entries, &reason)) {
+    switch (ReadFolderEntries(folder, &entries, &reason, FolderDetail::KindOnly)) {
     case FolderRead::Missing:
         result.problem = QStringLiteral("Нет папки %1.").arg(shown(native(folder)));
         return result;
@@ -217,62 +276,74 @@ VerifyResult VerifyFolder(const QString& folder)
         return result;
     }
     const QString stem = manifestName.left(manifestName.size() - int(qstrlen(Suffix)));
-    QSet<QString> named{manifestName, stem + QStringLiteral("_элз.TXT")};
     // Each named file is found in the listing; a name the listing has not (another spelling of it
-    // where the file system ignores letter case) is looked at on the disk.
-    QHash<QString, const FolderEntry*> listed;
+    // where the file system ignores letter case) is looked at on the disk. What is left of the
+    // listing unnamed (the manifest and the certifying sheet aside) is extra.
+    QHash<QString, int> listed;
     listed.reserve(entries.size());
-    for (const FolderEntry& entry : entries)
-        listed.insert(entry.name, &entry);
-    Sha256 hash; // every file in turn
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).isEmpty())
-            continue;
-        QByteArray expected;
+    for (int i = 0; i < entries.size(); ++i)
+        listed.insert(entries.at(i).name, i);
+    QVector<bool> named(entries.size(), false);
+    for (const QString& name : {manifestName, stem + QStringLiteral("_элз.TXT")}) {
+        const int at = listed.value(name, -1);
+        if (at >= 0)
+            named[at] = true;
+    }
+    // The files to hash, in the manifest's order, and the digests it gives them. Each is read by
+    // its name in the folder, never through a link put there since, while the manifest is read on.
+    QStringList files;
+    QVector<QByteArray> expected;
+    FolderHashing hashing(folder, int(bytes.size() / 67) + 1, false); // a line names one file in 67 bytes or more
+    const bool parsed = forEachLine(bytes, [&](const char* line, qsizetype size, int number) {
+        QByteArray digest;
         QString name;
-        if (!parseLine(lines.at(i), &expected, &name)) {
+        if (!parseLine(line, size, &digest, &name)) {
             result.problem = QStringLiteral("Манифест %1: строка %2 не в формате sha256sum.")
                                  .arg(shown(native(result.manifest)))
-                                 .arg(i + 1);
-            return result;
+                                 .arg(number);
+            return false;
         }
         ++result.listed;
         const QString why = nameProblem(name);
         if (!why.isEmpty()) {
-            result.refused.append(QStringLiteral("%1 (строка %2: %3)").arg(shown(name)).arg(i + 1).arg(why));
-            continue;
+            result.refused.append(QStringLiteral("%1 (строка %2: %3)").arg(shown(name)).arg(number).arg(why));
+            return true;
         }
-        named.insert(name);
-        const QString path = dir.filePath(name);
-        const FolderEntry* const entry = listed.value(name);
+        const int at = listed.value(name, -1);
         bool link = false;
         bool file = false;
-        if (entry) {
-            link = entry->link;
-            file = entry->type == FolderEntry::Regular;
+        if (at >= 0) {
+            named[at] = true;
+            link = entries.at(at).link;
+            file = entries.at(at).type == FolderEntry::Regular;
         } else {
-            const QFileInfo info(path);
+            const QFileInfo info(dir.filePath(name));
             link = info.isSymLink();
             file = info.isFile();
         }
-        if (link) {
+        if (link)
             result.links.append(name);
-            continue;
-        }
-        if (!file) {
+        else if (!file)
             result.missing.append(name);
-            continue;
+        else {
+            files.append(name);
+            expected.append(digest);
+            hashing.add(name);
         }
-        QByteArray actual;
-        if (!hash.ofFile(path, &actual, &reason))
-            result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(name), reason));
-        else if (actual != expected)
-            result.changed.append(name);
+        return true;
+    });
+    if (!parsed)
+        return result;
+    const QVector<FileDigest> digests = hashing.wait();
+    for (int i = 0; i < files.size(); ++i) {
+        if (!digests.at(i).read)
+            result.unreadable.append(QStringLiteral("%1 (%2)").arg(shown(files.at(i)), digests.at(i).error));
+        else if (digests.at(i).digest != expected.at(i))
+            result.changed.append(files.at(i));
     }
-    for (const FolderEntry& entry : entries)
-        if (entry.type != FolderEntry::Folder && !named.contains(entry.name))
-            result.extra.append(entry.name);
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i).type != FolderEntry::Folder && !named.at(i))
+            result.extra.append(entries.at(i).name);
     std::sort(result.extra.begin(), result.extra.end());
     return result;
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -146,11 +147,20 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
 
     QVector<QByteArray> digests;
     QStringList names;
-    Sha256 hash; // every scan of the run is hashed in it, in turn
+    Sha256 hash; // every copied scan of the run is hashed in it, in turn
     // The folders of the line in hand, held open; the folders the moves change are noted for their
     // sync as each line is done.
     OpenFolderOf openSources;
     OpenFolderOf openTargets;
+    // A moved scan (or one done by an earlier attempt) is read once in the unit's folder, by other
+    // threads while the next scans move. A target elsewhere (a journal edited by hand) is read
+    // after the moves, by its path.
+    std::optional<FolderHashing> moved;
+    if (journal.withSha)
+        moved.emplace(OutputFolder(journal.stem), int(journal.lines.size()), true);
+    QVector<int> movedAt;     // the manifest's line of each scan handed to `moved`, in turn
+    QVector<int> elsewhereAt; // the manifest's lines of the targets read by their paths
+    QStringList targets;      // each manifest line's target
     QVector<int> failed;
     result.lineOk.reserve(journal.lines.size());
     for (int i = 0; i < journal.lines.size(); ++i) {
@@ -223,14 +233,18 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
             break;
         }
         if (ok && journal.withSha) {
-            // Moved, or done by an earlier attempt: the scan is read once.
-            QString reason;
-            if (digest.isEmpty() && !hash.ofFile(line.target, &digest, &reason)) {
-                result.manifestPath = ManifestPath(journal.stem);
-                result.manifestError = QStringLiteral("%1: %2").arg(native(line.target), reason);
+            const QString name = line.target.mid(LastSlash(line.target) + 1); // the scan's name in the unit's folder
+            if (digest.isEmpty()) {
+                if (line.target == TargetPath(journal.stem, name)) {
+                    movedAt.append(int(names.size()));
+                    moved->add(name);
+                } else {
+                    elsewhereAt.append(int(names.size()));
+                }
             }
             digests.append(digest);
-            names.append(line.target.mid(LastSlash(line.target) + 1)); // the scan's name in the unit's folder
+            names.append(name);
+            targets.append(line.target);
         }
         if (ok && !line.copy) {
             openSources.note(batch);
@@ -252,6 +266,25 @@ RenameResult CarryOutJournal(Journal& journal, const QString& journalPath, bool 
         setPosition(i);
     }
     result.planLines = int(journal.lines.size());
+    if (journal.withSha) {
+        // A scan that could not be read leaves the manifest unwritten; the last one is named.
+        QVector<FileDigest> read(names.size());
+        const QVector<FileDigest> readInFolder = moved->wait();
+        for (int k = 0; k < readInFolder.size(); ++k)
+            read[movedAt.at(k)] = readInFolder.at(k);
+        for (const int at : elsewhereAt)
+            read[at].read = hash.ofFile(targets.at(at), &read[at].digest, &read[at].error);
+        for (int at = 0; at < digests.size(); ++at) {
+            if (!digests.at(at).isEmpty())
+                continue; // a copy, hashed on its way
+            if (read.at(at).read) {
+                digests[at] = read.at(at).digest;
+            } else {
+                result.manifestPath = ManifestPath(journal.stem);
+                result.manifestError = QStringLiteral("%1: %2").arg(native(targets.at(at)), read.at(at).error);
+            }
+        }
+    }
     QString flushError;
     const bool flushed = batch.finish(&flushError);
     if (!flushed) {

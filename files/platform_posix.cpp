@@ -667,13 +667,14 @@ bool openedRegularFile(int fd, struct stat* st, int* code, QString* error)
     return true;
 }
 
-bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
-                             QString* error)
+namespace {
+
+// Reads the opened file `fd` (closed here) from its start to its end in blocks of `buffer`, each
+// handed to `sink`; a name that is not a regular file is refused. `path` names the file for the
+// faults a test injects.
+bool readOpenedThrough(int fd, const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
+                       QString* error)
 {
-    // O_NONBLOCK: a FIFO put where a file was must not block the open; it is refused below.
-    const int fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fail(error, errno);
     struct stat st;
     int code = 0;
     if (!openedRegularFile(fd, &st, &code, error))
@@ -699,6 +700,50 @@ bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSiz
     }
     ::close(fd);
     return code == 0 || fail(error, code);
+}
+
+} // namespace
+
+bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
+                             QString* error)
+{
+    // O_NONBLOCK: a FIFO put where a file was must not block the open; it is refused below.
+    const int fd = ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(error, errno);
+    return readOpenedThrough(fd, path, buffer, bufferSize, sink, error);
+}
+
+PlatformFolderReader::PlatformFolderReader(const QString& folder) : m_folder(folder)
+{
+    int fd;
+    do {
+        fd = ::open(EncodedPath(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    m_handle = fd;
+}
+
+PlatformFolderReader::~PlatformFolderReader()
+{
+    if (m_handle >= 0)
+        ::close(int(m_handle));
+}
+
+bool PlatformFolderReader::readFileThrough(const QString& name, char* buffer, qint64 bufferSize,
+                                           const CopySink& sink, QString* error) const
+{
+    // Found in the folder held open, by the name alone; a folder that could not be held open is
+    // gone through by its path. The path is made only when it is needed (or a test asks for it).
+    const QString path = m_handle < 0 || PlatformFaultTestHook
+        ? (m_folder.isEmpty() ? name : m_folder + QLatin1Char('/') + name)
+        : QString();
+    const int fd = m_handle >= 0 ? ::openat(int(m_handle), EncodedPath(name).constData(),
+                                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
+                                 : ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return fail(error, errno == ELOOP ? EMLINK : errno); // ELOOP: the name is a link
+    return readOpenedThrough(fd, path, buffer, bufferSize, sink, error);
 }
 
 bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLines, const QByteArray& data,

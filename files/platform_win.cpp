@@ -320,6 +320,29 @@ bool PlatformReadRegularFile(const QString& path, QByteArray* data, QString* err
     return readRegularFile(path, true, data, error, limit);
 }
 
+namespace {
+
+// Reads the opened file (closed here) from its start to its end in blocks of `buffer`, each
+// handed to `sink`. `path` names the file for the faults a test injects.
+bool readOpenedThrough(HANDLE file, const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
+                       QString* error)
+{
+    DWORD code = ERROR_SUCCESS;
+    for (;;) {
+        DWORD got = 0;
+        code = injected(FaultPoint::Read, path);
+        if (code == 0 && !::ReadFile(file, buffer, DWORD(qMin<qint64>(bufferSize, 1 << 30)), &got, nullptr))
+            code = ::GetLastError();
+        if (code != 0 || got == 0)
+            break;
+        sink(buffer, qint64(got));
+    }
+    ::CloseHandle(file);
+    return code == ERROR_SUCCESS || fail(error, code);
+}
+
+} // namespace
+
 bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
                              QString* error)
 {
@@ -333,18 +356,28 @@ bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSiz
             *error = NotRegularFileReason();
         return false;
     }
-    DWORD code = ERROR_SUCCESS;
-    for (;;) {
-        DWORD got = 0;
-        code = injected(FaultPoint::Read, path);
-        if (code == 0 && !::ReadFile(file, buffer, DWORD(qMin<qint64>(bufferSize, 1 << 30)), &got, nullptr))
-            code = ::GetLastError();
-        if (code != 0 || got == 0)
-            break;
-        sink(buffer, qint64(got));
-    }
-    ::CloseHandle(file);
-    return code == ERROR_SUCCESS || fail(error, code);
+    return readOpenedThrough(file, path, buffer, bufferSize, sink, error);
+}
+
+// Windows opens a file by its path: the reader keeps the folder's path only.
+PlatformFolderReader::PlatformFolderReader(const QString& folder) : m_folder(folder) {}
+
+PlatformFolderReader::~PlatformFolderReader() = default;
+
+bool PlatformFolderReader::readFileThrough(const QString& name, char* buffer, qint64 bufferSize,
+                                           const CopySink& sink, QString* error) const
+{
+    const QString path = m_folder.isEmpty() ? name : m_folder + QLatin1Char('/') + name;
+    // The reparse point itself is opened, and refused below: a link is never followed.
+    const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(error, ::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!openedRegularFile(file, &info, error))
+        return false;
+    return readOpenedThrough(file, path, buffer, bufferSize, sink, error);
 }
 
 bool PlatformAppendAfterLine(const QString& path, const QByteArrayList& lastLines, const QByteArray& data,

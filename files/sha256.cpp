@@ -3,36 +3,31 @@
 #include "files/platform.h"
 
 #include <QCryptographicHash>
-
-#ifdef FOLIANT_OPENSSL_LIBRARY
-#include <openssl/evp.h>
-#endif
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 
 #ifdef FOLIANT_OPENSSL_LIBRARY
-// OpenSSL's digest functions, from its library loaded at the first hash: most runs hash nothing,
-// and loading it at start would cost every run a few milliseconds.
+// OpenSSL's plain SHA-256 functions, from its library loaded at the first hash: most runs hash
+// nothing, and loading it at start would cost every run a few milliseconds. They take the
+// processor's SHA instructions as its EVP interface does, without the set-up of EVP's digest
+// providers, which costs a short run (a verify of a unit) more instructions than its hashing.
+// Present in OpenSSL 1.1 and 3.
 struct OpenSsl {
-    // OpenSSL 3's, declared here so that the headers of 1.1 build too: the digest looked up once
-    // (a digest named by EVP_sha256() is looked up again at every start of a hash), and the start
-    // of a hash that keeps what the context already holds.
-    using Fetch = EVP_MD* (*)(void* libraryContext, const char* algorithm, const char* properties);
-    using Init2 = int (*)(EVP_MD_CTX* context, const EVP_MD* digest, const void* parameters);
+    // Room for OpenSSL's SHA256_CTX (112 bytes in 1.1 and 3), which its headers leave out where
+    // the functions are built as deprecated.
+    struct alignas(16) Context {
+        unsigned char bytes[256];
+    };
+    using Init = int (*)(Context* context);
+    using Update = int (*)(Context* context, const void* data, size_t size);
+    using Final = int (*)(unsigned char* digest, Context* context);
 
-    decltype(&EVP_MD_CTX_new) newContext = nullptr;
-    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
-    decltype(&EVP_DigestInit_ex) init = nullptr;
-    Init2 init2 = nullptr;
-    decltype(&EVP_DigestUpdate) update = nullptr;
-    decltype(&EVP_DigestFinal_ex) finish = nullptr;
-    const EVP_MD* sha256 = nullptr;
-    bool ready() const { return newContext && freeContext && (init || init2) && update && finish && sha256; }
-    // Starts a new hash in `context`.
-    bool start(EVP_MD_CTX* context) const
-    {
-        return (init2 ? init2(context, sha256, nullptr) : init(context, sha256, nullptr)) == 1;
-    }
+    Init init = nullptr;
+    Update update = nullptr;
+    Final finish = nullptr;
+    bool ready() const { return init && update && finish; }
 };
 
 template <typename F>
@@ -46,21 +41,9 @@ const OpenSsl& openSsl()
     static const OpenSsl loaded = [] {
         OpenSsl lib;
         void* const library = PlatformLoadLibrary(FOLIANT_OPENSSL_LIBRARY);
-        take(library, "EVP_MD_CTX_new", &lib.newContext);
-        take(library, "EVP_MD_CTX_free", &lib.freeContext);
-        take(library, "EVP_DigestInit_ex", &lib.init);
-        take(library, "EVP_DigestInit_ex2", &lib.init2);
-        take(library, "EVP_DigestUpdate", &lib.update);
-        take(library, "EVP_DigestFinal_ex", &lib.finish);
-        OpenSsl::Fetch fetch = nullptr;
-        take(library, "EVP_MD_fetch", &fetch);
-        if (fetch) {
-            lib.sha256 = fetch(nullptr, "SHA256", nullptr); // kept for the life of the process
-        } else {
-            decltype(&EVP_sha256) named = nullptr;
-            take(library, "EVP_sha256", &named);
-            lib.sha256 = named ? named() : nullptr;
-        }
+        take(library, "SHA256_Init", &lib.init);
+        take(library, "SHA256_Update", &lib.update);
+        take(library, "SHA256_Final", &lib.finish);
         return lib;
     }();
     return loaded;
@@ -77,25 +60,11 @@ constexpr qint64 ReadBlock = 256 * 1024;
 // otherwise: both give the same digest.
 struct Sha256::State {
     QCryptographicHash qt{QCryptographicHash::Sha256};
-    std::unique_ptr<char[]> buffer; // for ofFile(), taken at its first file
+    std::unique_ptr<char[]> buffer; // for ofFile() and ofFileIn(), taken at their first file
 #ifdef FOLIANT_OPENSSL_LIBRARY
     const OpenSsl& ssl = openSsl();
-    EVP_MD_CTX* context = nullptr;
-    State()
-    {
-        if (ssl.ready()) {
-            context = ssl.newContext();
-            if (context && !ssl.start(context)) {
-                ssl.freeContext(context);
-                context = nullptr;
-            }
-        }
-    }
-    ~State()
-    {
-        if (context)
-            ssl.freeContext(context);
-    }
+    OpenSsl::Context context;
+    bool useSsl = ssl.ready() && ssl.init(&context) == 1;
 #endif
 };
 
@@ -114,8 +83,8 @@ void Sha256::addData(const char* data, qint64 size)
 {
     State& s = state();
 #ifdef FOLIANT_OPENSSL_LIBRARY
-    if (s.context) {
-        s.ssl.update(s.context, data, size_t(size));
+    if (s.useSsl) {
+        s.ssl.update(&s.context, data, size_t(size));
         return;
     }
 #endif
@@ -130,12 +99,11 @@ QByteArray Sha256::result()
 {
     State& s = state();
 #ifdef FOLIANT_OPENSSL_LIBRARY
-    if (s.context) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        s.ssl.finish(s.context, digest, &length);
-        s.ssl.start(s.context);
-        return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    if (s.useSsl) {
+        QByteArray digest(32, Qt::Uninitialized);
+        s.ssl.finish(reinterpret_cast<unsigned char*>(digest.data()), &s.context);
+        s.ssl.init(&s.context);
+        return digest;
     }
 #endif
     const QByteArray digest = s.qt.result();
@@ -143,21 +111,94 @@ QByteArray Sha256::result()
     return digest;
 }
 
-bool Sha256::ofFile(const QString& path, QByteArray* digest, QString* error)
+char* Sha256::readBuffer()
 {
     State& s = state();
     if (!s.buffer)
         s.buffer.reset(new char[size_t(ReadBlock)]);
-    const bool read = PlatformReadFileThrough(path, s.buffer.get(), ReadBlock,
-                                              [this](const char* data, qint64 size) { addData(data, size); }, error);
-    const QByteArray hash = result(); // afresh for the next file, also after a failed read
+    return s.buffer.get();
+}
+
+// The digest of the file just read, when it was read whole; the hash starts afresh either way.
+bool Sha256::finish(bool read, QByteArray* digest)
+{
+    const QByteArray hash = result();
     if (read)
         *digest = hash;
     return read;
+}
+
+bool Sha256::ofFile(const QString& path, QByteArray* digest, QString* error)
+{
+    return finish(PlatformReadFileThrough(path, readBuffer(), ReadBlock,
+                                          [this](const char* data, qint64 size) { addData(data, size); }, error),
+                  digest);
+}
+
+bool Sha256::ofFileIn(const PlatformFolderReader& folder, const QString& name, QByteArray* digest, QString* error)
+{
+    return finish(folder.readFileThrough(name, readBuffer(), ReadBlock,
+                                         [this](const char* data, qint64 size) { addData(data, size); }, error),
+                  digest);
 }
 
 bool Sha256OfFile(const QString& path, QByteArray* digest, QString* error)
 {
     Sha256 hash;
     return hash.ofFile(path, digest, error);
+}
+
+namespace {
+
+// A thread reads this many small files for each start: the hand-over costs little beside them.
+constexpr int FilesPerBatch = 32;
+
+} // namespace
+
+FolderHashing::FolderHashing(const QString& folder, int expected, bool besideCaller)
+    : m_reader(folder), m_digests(qMax(expected, 0)), m_pool(new QThreadPool)
+{
+    m_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount() - (besideCaller ? 1 : 0), 16));
+}
+
+FolderHashing::~FolderHashing()
+{
+    // Left before wait() (a run stopped, a manifest found wrong): what has not started is dropped.
+    m_pool->clear();
+    m_pool->waitForDone();
+}
+
+void FolderHashing::add(const QString& name)
+{
+    if (m_added == m_digests.size()) {
+        // More than expected: nothing is written into the digests while they grow.
+        m_pool->waitForDone();
+        m_digests.resize(qMax(2 * m_digests.size(), FilesPerBatch));
+    }
+    ++m_added;
+    m_batch.append(name);
+    if (m_batch.size() == FilesPerBatch)
+        startBatch();
+}
+
+void FolderHashing::startBatch()
+{
+    if (m_batch.isEmpty())
+        return;
+    FileDigest* const out = m_digests.data() + (m_added - m_batch.size()); // each file's own slot
+    const PlatformFolderReader* const reader = &m_reader;
+    m_pool->start([reader, out, names = m_batch] {
+        Sha256 hash; // one for the batch, every file in turn
+        for (int i = 0; i < names.size(); ++i)
+            out[i].read = hash.ofFileIn(*reader, names.at(i), &out[i].digest, &out[i].error);
+    });
+    m_batch.clear();
+}
+
+QVector<FileDigest> FolderHashing::wait()
+{
+    startBatch();
+    m_pool->waitForDone();
+    m_digests.resize(m_added);
+    return m_digests;
 }

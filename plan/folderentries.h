@@ -24,10 +24,16 @@ enum class FolderRead {
     Failed   // the folder could not be opened, or a read of it failed: the entries are not all there
 };
 
+// What a listing asks of each entry: its kind, size and time, or its kind alone (for a caller
+// that opens the files itself: where the listing tells the kind, nothing more is asked of the
+// system, and size and time are left unknown).
+enum class FolderDetail { Full, KindOnly };
+
 // Every entry of `folder` but "." and "..", hidden ones included, in no defined order. A read
 // that fails half-way is never taken for the end of the folder: Failed, with the system's reason
 // in *error, and whatever was read is not to be used.
-FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error = nullptr);
+FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error = nullptr,
+                             FolderDetail detail = FolderDetail::Full);
 
 // "Папка «…» не прочитана: <reason>." for a listing that failed.
 QString FolderNotReadMessage(const QString& folder, const QString& reason);

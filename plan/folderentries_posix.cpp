@@ -66,11 +66,38 @@ void statEntry(int folder, const char* raw, FolderEntry& entry)
     }
 }
 
+// The kind of an entry from the listing alone, when the system told it: true when nothing more is
+// needed (a link or an unknown kind is looked at by statEntry).
+bool kindFromListing(const dirent* item, FolderEntry& entry)
+{
+#ifdef _DIRENT_HAVE_D_TYPE
+    switch (item->d_type) {
+    case DT_REG:
+        entry.type = FolderEntry::Regular;
+        return true;
+    case DT_DIR:
+        entry.type = FolderEntry::Folder;
+        return true;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return false;
+    default:
+        entry.type = FolderEntry::Other;
+        return true;
+    }
+#else
+    Q_UNUSED(item);
+    Q_UNUSED(entry);
+    return false;
+#endif
+}
+
 } // namespace
 
 FolderReadFaultHook FolderReadFaultTestHook = nullptr;
 
-FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error)
+FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error,
+                             FolderDetail detail)
 {
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     const auto failed = [error](int code) {
@@ -110,7 +137,8 @@ FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entrie
         }
         entry.shownName = entry.validName ? entry.name : shownBytes(QByteArray(raw));
         // statEntry() may set errno: the next read starts from a clean one above.
-        statEntry(fd, raw, entry);
+        if (detail == FolderDetail::Full || !kindFromListing(item, entry))
+            statEntry(fd, raw, entry);
         entries->append(std::move(entry));
     }
 }

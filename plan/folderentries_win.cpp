@@ -41,8 +41,9 @@ void entryThroughLink(const QString& path, FolderEntry& entry)
 
 FolderReadFaultHook FolderReadFaultTestHook = nullptr;
 
-FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error)
+FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entries, QString* error, FolderDetail)
 {
+    // The listing gives every detail at no cost here: FolderDetail::KindOnly changes nothing.
     const QString base = folder.isEmpty() ? QStringLiteral(".") : folder;
     const std::wstring pattern = QDir::toNativeSeparators(base + QStringLiteral("/*")).toStdWString();
     const auto failed = [error](DWORD code) {

@@ -67,6 +67,8 @@ private slots:
     void untrustedManifest();
     void whatCannotBeReadIsAnError_data();
     void whatCannotBeReadIsAnError();
+    void oneFileWrongAmongMany_data();
+    void oneFileWrongAmongMany();
 };
 
 // Each manifest names the scan a.jpg of the unit U rightly, plus what the row adds. In the
@@ -220,6 +222,51 @@ void TestVerify::whatCannotBeReadIsAnError()
         QVERIFY2(!line.startsWith(QStringLiteral("Лишний файл")) || line.endsWith(QStringLiteral("z.jpg")),
                  qPrintable(line));
     }
+}
+
+// A unit of many scans, read a few at once: the one that cannot be read, or whose content changed,
+// is reported under its own name and alone (the others pass), wherever it stands in the manifest.
+void TestVerify::oneFileWrongAmongMany_data()
+{
+    QTest::addColumn<QString>("fault"); // "read": the read of the file fails; "changed": other bytes
+    QTest::addColumn<int>("at");        // the file's place in the manifest
+
+    for (const int at : {0, 157, 399}) {
+        QTest::addRow("a read fails, file %d", at) << "read" << at;
+        QTest::addRow("content changed, file %d", at) << "changed" << at;
+    }
+}
+
+void TestVerify::oneFileWrongAmongMany()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, at);
+
+    UnitFolder unit;
+    QVERIFY(unit.isValid());
+    QByteArray text = (hashOf("scan a") + "  a.jpg\n").toUtf8();
+    for (int i = 0; i < 400; ++i) {
+        const QString name = QStringLiteral("s%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        const QByteArray data = "scan " + QByteArray::number(i);
+        write("U/" + name, i == at && fault == QLatin1String("changed") ? data + " changed" : data);
+        text += (hashOf(data) + "  " + name + "\n").toUtf8();
+    }
+    write("U/U_sha256.txt", text);
+    const QString wrong = QStringLiteral("s%1.jpg").arg(at, 3, 10, QLatin1Char('0'));
+    if (fault == QLatin1String("read")) {
+        ReadFailsOf = "/" + wrong;
+        PlatformFaultTestHook = &failRead;
+    }
+    const VerifyResult result = VerifyFolder("U");
+    PlatformFaultTestHook = nullptr;
+    ReadFailsOf.clear();
+
+    QVERIFY(!result.ok());
+    QCOMPARE(result.listed, 401);
+    const QString expected = fault == QLatin1String("read")
+        ? QStringLiteral("Не прочитан, не проверен: %1 (%2)").arg(wrong, qt_error_string(EIO))
+        : QStringLiteral("Изменён: %1").arg(wrong);
+    QCOMPARE(VerifyReport(result), QStringList{expected});
 }
 
 QTEST_GUILESS_MAIN(TestVerify)
