@@ -184,7 +184,7 @@ void TForm1::setUpControls()
         w->setFont(field);
 
     QFont lists;
-    lists.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    lists.setFamilies(InstalledFaces({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")}));
     lists.setStyleHint(QFont::TypeWriter);
     lists.setPixelSize(19);
     lists.setBold(true);
