@@ -360,10 +360,9 @@ void TestForm1::fonts()
         QVERIFY2(info.fixedPitch() && info.bold() && info.pixelSize() == 19, qPrintable(info.family()));
     }
     QVERIFY(control<QLabel>("Label5")->font().pixelSize() != 15);
-    // A drop-down list opens in the face of its field (its list's window may be made after the
-    // window's first picture).
+    // A drop-down list opens in the face of its field (its list's window is made when first needed).
     for (const char* name : {"vidnum", "razvorot", "rezhim"})
-        TRY_VERIFY2(control<QComboBox>(name)->view()->font().pixelSize() == 15, name);
+        QVERIFY2(control<QComboBox>(name)->view()->font().pixelSize() == 15, name);
 }
 
 void TestForm1::layout_data()
