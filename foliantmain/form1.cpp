@@ -54,6 +54,16 @@ bool isPlainEnter(const QKeyEvent* event)
     return isEnterKey(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// Keeps the widgets it watches from reacting to a new font while it lives (the font is theirs
+// all the same).
+class FontChangeHold : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::FontChange || QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -180,11 +190,18 @@ void TForm1::setUpControls()
                                   ui->ext,    ui->list,     ui->front,   ui->vidnum,  ui->razvorot,
                                   ui->rezhim, ui->creator,  ui->renamer, ui->help,    ui->clean,
                                   ui->withcopy, ui->withsha, ui->Table,   ui->lastlist};
-    for (QWidget* w : fifteen)
-        w->setFont(field);
+    {
+        // A drop-down list reacts to a new font by making the window of its list at once. That
+        // window takes the list's face from it whenever it is made: here, when first opened.
+        FontChangeHold hold;
+        for (QComboBox* box : {ui->vidnum, ui->razvorot, ui->rezhim})
+            box->installEventFilter(&hold);
+        for (QWidget* w : fifteen)
+            w->setFont(field);
+    }
 
     QFont lists;
-    lists.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
+    lists.setFamilies(InstalledFaces({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")}));
     lists.setStyleHint(QFont::TypeWriter);
     lists.setPixelSize(19);
     lists.setBold(true);

@@ -28,12 +28,8 @@ QIcon ProgramIcon()
 
 QStringList RegisterBundledFonts(const QStringList& faces)
 {
-    const QStringList wanted = faces.isEmpty() ? ProgramFont(QFont()).families() : faces;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    const QStringList present = QFontDatabase::families();
-#else
-    const QStringList present = QFontDatabase().families();
-#endif
+    const QStringList wanted = faces.isEmpty() ? ProgramFaces() : faces;
+    const QStringList present = InstalledFamilies();
     for (const QString& face : wanted) {
         if (present.contains(face, Qt::CaseInsensitive))
             return QStringList();

@@ -12,7 +12,7 @@ QIcon ProgramIcon();
 void UseProgramIcon();
 
 // Registers the fonts under ":/fonts/" with the application's font database when the system has
-// none of `faces` (by default the faces of ProgramFont). Returns the families it registered;
+// none of `faces` (by default ProgramFaces()). Returns the families it registered;
 // nothing when a face is there or the build carries no fonts.
 QStringList RegisterBundledFonts(const QStringList& faces = QStringList());
 

@@ -79,18 +79,26 @@ QObject* WidgetPropertyHost::find(const QString& control) const
         return nullptr;
     if (isWindow(control))
         return m_window;
-    const QList<QWidget*> children = m_window->findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        if (child->objectName().compare(control, Qt::CaseInsensitive) == 0)
-            return child;
+    if (!m_listed) {
+        m_listed = true;
+        // The first object of a name is the one found, as when the window was searched each time.
+        const auto list = [](QHash<QString, QObject*>* byName, QObject* object) {
+            const QString name = object->objectName().toCaseFolded();
+            if (!name.isEmpty() && !byName->contains(name))
+                byName->insert(name, object);
+        };
+        for (QWidget* child : m_window->findChildren<QWidget*>())
+            list(&m_controls, child);
+        // Lines kept by an object of the window that is not a control.
+        for (QObject* child : m_window->findChildren<QObject*>()) {
+            if (HasLines(child))
+                list(&m_lineKeepers, child);
+        }
     }
-    // Lines kept by an object of the window that is not a control.
-    const QList<QObject*> objects = m_window->findChildren<QObject*>();
-    for (QObject* child : objects) {
-        if (child->objectName().compare(control, Qt::CaseInsensitive) == 0 && HasLines(child))
-            return child;
-    }
-    return nullptr;
+    const QString name = control.toCaseFolded();
+    if (QObject* widget = m_controls.value(name))
+        return widget;
+    return m_lineKeepers.value(name);
 }
 
 QString WidgetPropertyHost::controlName(const QString& name) const

@@ -1,8 +1,11 @@
 #pragma once
 // The settings store's view of a real window: a top-level widget and its children, found by
-// their object names without regard to letter case.
+// their object names without regard to letter case. The children are listed once, at the first
+// lookup: a host serves one restore or save, while the window keeps its controls.
 
 #include "settings/settingsstore.h"
+
+#include <QHash>
 
 class QObject;
 class QWidget;
@@ -27,4 +30,9 @@ private:
     bool isWindow(const QString& control) const;
     QObject* find(const QString& control) const;
     QWidget* m_window;
+    // By case-folded object name, the first of each name: the controls, and apart from them the
+    // objects that keep lines.
+    mutable QHash<QString, QObject*> m_controls;
+    mutable QHash<QString, QObject*> m_lineKeepers;
+    mutable bool m_listed = false;
 };

@@ -360,6 +360,9 @@ void TestForm1::fonts()
         QVERIFY2(info.fixedPitch() && info.bold() && info.pixelSize() == 19, qPrintable(info.family()));
     }
     QVERIFY(control<QLabel>("Label5")->font().pixelSize() != 15);
+    // A drop-down list opens in the face of its field (its list's window is made when first needed).
+    for (const char* name : {"vidnum", "razvorot", "rezhim"})
+        QVERIFY2(control<QComboBox>(name)->view()->font().pixelSize() == 15, name);
 }
 
 void TestForm1::layout_data()

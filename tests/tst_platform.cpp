@@ -8,6 +8,7 @@
 #include "files/platform.h"
 #include "apply/renameplan.h"
 #include "foliantmain/programlook.h"
+#include "look/programfont.h"
 #include "plan/prepare.h"
 #include "planfixture.h"
 #include "sheets/sheetnames.h"
@@ -100,6 +101,8 @@ private slots:
     void openGoesToAssociatedProgram_data();
     void openGoesToAssociatedProgram();
     void programLook();
+    void fontNamesAnInstalledFace_data();
+    void fontNamesAnInstalledFace();
 };
 
 void TestPlatform::moveKeepsNamesAndNeverReplaces_data()
@@ -317,6 +320,36 @@ void TestPlatform::programLook()
     const QFontMetrics metrics(font);
     for (QChar c : QStringLiteral("ФОЛИАНТ листовёрстка"))
         QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+}
+
+// A font names the first of its faces that the system has, and only that one; the program's font
+// is drawn in the face the font database would have taken from the whole list.
+void TestPlatform::fontNamesAnInstalledFace_data()
+{
+    QTest::addColumn<QStringList>("faces");
+    QTest::addColumn<QStringList>("named");
+    const QString installed = InstalledFamilies().value(0);
+    const QString absent = QStringLiteral("No Such Face Anywhere");
+    const QString absent2 = QStringLiteral("Nor This One");
+    QTest::newRow("first missing") << QStringList{absent, installed, absent2} << QStringList{installed};
+    QTest::newRow("first there") << QStringList{installed, absent} << QStringList{installed};
+    QTest::newRow("another letter case") << QStringList{absent, installed.toUpper()} << QStringList{installed.toUpper()};
+    // The font database chooses among faces it does not know, as it did before.
+    QTest::newRow("none there") << QStringList{absent, absent2} << QStringList{absent, absent2};
+}
+
+void TestPlatform::fontNamesAnInstalledFace()
+{
+    QFETCH(QStringList, faces);
+    QFETCH(QStringList, named);
+    QVERIFY(!InstalledFamilies().isEmpty());
+    QCOMPARE(InstalledFaces(faces), named);
+    QCOMPARE(InstalledFaces(faces), named); // looked up once, the same afterwards
+
+    QFont wholeList;
+    wholeList.setFamilies(ProgramFaces());
+    wholeList.setPixelSize(12);
+    QCOMPARE(QFontInfo(ProgramFont(QFont())).family(), QFontInfo(wholeList).family());
 }
 
 int main(int argc, char* argv[])
