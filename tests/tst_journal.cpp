@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <atomic>
+
 #include <cerrno>
 #include <memory>
 
@@ -173,9 +175,10 @@ void checkEveryScanOnce(const Plan& plan, const QHash<QString, QByteArray>& befo
 }
 
 // The fault-injection hook: counts the calls at one point and fails the `failAt`-th with EIO.
+// Scans are hashed on other threads while the moves go on, so the count is shared between them.
 struct FaultPlan {
     static FaultPoint point;
-    static int calls;
+    static std::atomic<int> calls;
     static int failAt; // -1: count only
     static int error;
     static int hook(FaultPoint at, const QString&)
@@ -217,7 +220,7 @@ struct FaultPlan {
     }
 };
 FaultPoint FaultPlan::point = FaultPoint::Open;
-int FaultPlan::calls = 0;
+std::atomic<int> FaultPlan::calls{0};
 int FaultPlan::failAt = -1;
 int FaultPlan::error = EIO;
 
