@@ -123,26 +123,6 @@ bool PlatformCopyToNewFileThrough(const QString& source, const QString& target, 
 bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSize, const CopySink& sink,
                              QString* error = nullptr);
 
-// A folder held open so that the files in it are read by their bare names, each found in the
-// folder itself and not through the folder's path again. Its reads may run on several threads at
-// once. A folder that cannot be held open is read through its path.
-class PlatformFolderReader {
-public:
-    explicit PlatformFolderReader(const QString& folder);
-    ~PlatformFolderReader();
-    PlatformFolderReader(const PlatformFolderReader&) = delete;
-    PlatformFolderReader& operator=(const PlatformFolderReader&) = delete;
-
-    // As PlatformReadFileThrough for the file `name` of the folder, but a link of that name is
-    // refused (the system's reason), never followed.
-    bool readFileThrough(const QString& name, char* buffer, qint64 bufferSize, const CopySink& sink,
-                         QString* error = nullptr) const;
-
-private:
-    QString m_folder;
-    qintptr m_handle = -1;
-};
-
 // True when `tail`, the last bytes of a file (the whole file when `whole`), ends with a line break
 // and the line before that break is one of `lines`.
 bool LastLineIsOneOf(const QByteArray& tail, bool whole, const QByteArrayList& lines);
@@ -192,6 +172,8 @@ private:
     friend bool PlatformStatNoFollowAt(const PlatformFolder&, QStringView, PlatformFileStat*, QString*);
     friend bool PlatformRenameNoReplaceAt(const PlatformFolder&, QStringView, const PlatformFolder&, QStringView,
                                           bool*, QString*);
+    friend bool PlatformReadFileThroughAt(const PlatformFolder&, const QString&, char*, qint64, const CopySink&,
+                                          QString*);
     QString m_path;
     int m_fd = -1; // the open folder where the system has calls relative to one
 };
@@ -201,3 +183,7 @@ bool PlatformStatNoFollowAt(const PlatformFolder& folder, QStringView name, Plat
                             QString* error = nullptr);
 bool PlatformRenameNoReplaceAt(const PlatformFolder& from, QStringView name, const PlatformFolder& to,
                                QStringView newName, bool* crossDevice, QString* error = nullptr);
+// As PlatformReadFileThrough for the file `name` of the open folder, but a link of that name is
+// refused (the system's reason), never followed. Safe on several threads at once.
+bool PlatformReadFileThroughAt(const PlatformFolder& folder, const QString& name, char* buffer, qint64 bufferSize,
+                               const CopySink& sink, QString* error = nullptr);

@@ -714,33 +714,15 @@ bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSiz
     return readOpenedThrough(fd, path, buffer, bufferSize, sink, error);
 }
 
-PlatformFolderReader::PlatformFolderReader(const QString& folder) : m_folder(folder)
-{
-    int fd;
-    do {
-        fd = ::open(EncodedPath(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    m_handle = fd;
-}
-
-PlatformFolderReader::~PlatformFolderReader()
-{
-    if (m_handle >= 0)
-        ::close(int(m_handle));
-}
-
-bool PlatformFolderReader::readFileThrough(const QString& name, char* buffer, qint64 bufferSize,
-                                           const CopySink& sink, QString* error) const
+bool PlatformReadFileThroughAt(const PlatformFolder& folder, const QString& name, char* buffer, qint64 bufferSize,
+                               const CopySink& sink, QString* error)
 {
     // Found in the folder held open, by the name alone; a folder that could not be held open is
     // gone through by its path. The path is made only when it is needed (or a test asks for it).
-    const QString path = m_handle < 0 || PlatformFaultTestHook
-        ? (m_folder.isEmpty() ? name : m_folder + QLatin1Char('/') + name)
-        : QString();
-    const int fd = m_handle >= 0 ? ::openat(int(m_handle), EncodedPath(name).constData(),
-                                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
-                                 : ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const QString path = folder.m_fd < 0 || PlatformFaultTestHook ? folder.pathOf(name) : QString();
+    const int fd = folder.m_fd >= 0 ? ::openat(folder.m_fd, EncodedPath(name).constData(),
+                                               O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
+                                    : ::open(EncodedPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return fail(error, errno == ELOOP ? EMLINK : errno); // ELOOP: the name is a link
     return readOpenedThrough(fd, path, buffer, bufferSize, sink, error);

@@ -359,15 +359,11 @@ bool PlatformReadFileThrough(const QString& path, char* buffer, qint64 bufferSiz
     return readOpenedThrough(file, path, buffer, bufferSize, sink, error);
 }
 
-// Windows opens a file by its path: the reader keeps the folder's path only.
-PlatformFolderReader::PlatformFolderReader(const QString& folder) : m_folder(folder) {}
-
-PlatformFolderReader::~PlatformFolderReader() = default;
-
-bool PlatformFolderReader::readFileThrough(const QString& name, char* buffer, qint64 bufferSize,
-                                           const CopySink& sink, QString* error) const
+// Windows opens a file by its path: the folder's path and the name.
+bool PlatformReadFileThroughAt(const PlatformFolder& folder, const QString& name, char* buffer, qint64 bufferSize,
+                               const CopySink& sink, QString* error)
 {
-    const QString path = m_folder.isEmpty() ? name : m_folder + QLatin1Char('/') + name;
+    const QString path = folder.pathOf(name);
     // The reparse point itself is opened, and refused below: a link is never followed.
     const HANDLE file = ::CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,

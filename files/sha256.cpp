@@ -135,10 +135,10 @@ bool Sha256::ofFile(const QString& path, QByteArray* digest, QString* error)
                   digest);
 }
 
-bool Sha256::ofFileIn(const PlatformFolderReader& folder, const QString& name, QByteArray* digest, QString* error)
+bool Sha256::ofFileIn(const PlatformFolder& folder, const QString& name, QByteArray* digest, QString* error)
 {
-    return finish(folder.readFileThrough(name, readBuffer(), ReadBlock,
-                                         [this](const char* data, qint64 size) { addData(data, size); }, error),
+    return finish(PlatformReadFileThroughAt(folder, name, readBuffer(), ReadBlock,
+                                            [this](const char* data, qint64 size) { addData(data, size); }, error),
                   digest);
 }
 
@@ -186,7 +186,7 @@ void FolderHashing::startBatch()
     if (m_batch.isEmpty())
         return;
     FileDigest* const out = m_digests.data() + (m_added - m_batch.size()); // each file's own slot
-    const PlatformFolderReader* const reader = &m_reader;
+    const PlatformFolder* const reader = &m_reader;
     m_pool->start([reader, out, names = m_batch] {
         Sha256 hash; // one for the batch, every file in turn
         for (int i = 0; i < names.size(); ++i)

@@ -27,7 +27,7 @@ public:
     // afterwards); false when the file cannot be read. One Sha256 serves every file of a run.
     bool ofFile(const QString& path, QByteArray* digest, QString* error = nullptr);
     // The same for the file `name` of the folder `folder` holds open (a link is refused).
-    bool ofFileIn(const PlatformFolderReader& folder, const QString& name, QByteArray* digest,
+    bool ofFileIn(const PlatformFolder& folder, const QString& name, QByteArray* digest,
                   QString* error = nullptr);
 
 private:
@@ -68,7 +68,7 @@ public:
 private:
     void startBatch();
 
-    const PlatformFolderReader m_reader;
+    const PlatformFolder m_reader;
     QVector<FileDigest> m_digests; // sized ahead: the threads write into it while files are added
     QStringList m_batch;           // handed over, not yet started
     int m_added = 0;
