@@ -26,6 +26,13 @@ esac
 /usr/lib/wine/wine64 "$@" >"$out" 2>&1 </dev/null
 status=$?
 cat "$out"
-[ -n "$log" ] && cat "$log"
+if [ -n "$log" ]; then
+  cat "$log"
+  # The failed checks once more at the end, where a shortened copy of the output keeps them.
+  if grep -q '^FAIL!' "$log"; then
+    echo "failed checks of $(basename "$1"):"
+    grep -A1 '^FAIL!' "$log"
+  fi
+fi
 rm -f "$out" ${log:+"$log"}
 exit $status

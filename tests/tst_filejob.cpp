@@ -3,6 +3,7 @@
 // last Rename is undone from the plan view.
 
 #include "statewait.h"
+#include "windowkeys.h"
 #include "apply/journal.h"
 #include "apply/manifest.h"
 #include "apply/outcome.h"
@@ -215,6 +216,7 @@ void TestFileJob::escStopsACopy()
     // Esc while the second file is in hand.
     TRY_COMPARE(copiesInHand.load(), 2);
     QVERIFY(form->fileJob()->isRunning());
+    QVERIFY(WindowActiveForKeys(form.get()));
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
     secondCopyGate.release();
@@ -426,9 +428,7 @@ void TestFileJob::undoLastRename()
     QCOMPARE(form->undoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
     if (byKey) {
         auto* table = form->findChild<PlanTable*>("Table");
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
-        table->setFocus();
+        QVERIFY(FocusForKeys(table));
         QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     } else {
         form->undoAction()->trigger();
@@ -497,6 +497,7 @@ void TestFileJob::stoppedUndoOffered()
     const HooksOff unhook{secondMoveBackGate};
     form->undoAction()->trigger();
     QVERIFY(secondMoveBackEntered.tryAcquire(1, StateWaitMs));
+    QVERIFY(WindowActiveForKeys(form.get()));
     QTest::keyClick(form->focusWidget() ? form->focusWidget() : form.get(), Qt::Key_Escape);
     QVERIFY(form->fileJob()->stopRequested());
     secondMoveBackGate.release();

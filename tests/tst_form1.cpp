@@ -2,6 +2,7 @@
 // files in a temporary working folder with the dialogs answered by the test.
 
 #include "statewait.h"
+#include "windowkeys.h"
 #include "planfixture.h"
 
 #include "Unit1/form2.h"
@@ -681,12 +682,14 @@ void TestForm1::planTableLines()
     QCOMPARE(view.planModel()->index(4000).data(Qt::ToolTipRole).toString(), QString("reason 4000"));
 
     // Ctrl+C copies the selected lines as they read; Ctrl+A then Ctrl+C the whole view.
+    QVERIFY(FocusForKeys(&view));
     view.selectLines(4998, 5000);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), QStringList({many.at(4998), many.at(4999), "tail"}).join('\n'));
+    // The clipboard is the system's, shared with other programs: its text is waited for.
+    TRY_COMPARE(QApplication::clipboard()->text(), QStringList({many.at(4998), many.at(4999), "tail"}).join('\n'));
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), QStringList(many + QStringList{"tail"}).join('\n'));
+    TRY_COMPARE(QApplication::clipboard()->text(), QStringList(many + QStringList{"tail"}).join('\n'));
 }
 
 void TestForm1::toolTipSwitch()
@@ -990,7 +993,7 @@ void TestForm1::planViewKeysOpen()
     QStringList paths;
     recordOpenedFiles(paths);
     form->creatorClick();
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     QTest::keyClick(table(), Qt::Key_Down); // the caret goes to the second line
     QTest::keyClick(table(), Qt::Key(key));
 
@@ -1024,7 +1027,7 @@ void TestForm1::openFailureIsSaid()
     const QString path = SourcePathOfPlanLine(table()->lineText(0));
     if (fileRemoved)
         QVERIFY(QFile::remove(path));
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     QTest::keyClick(table(), Qt::Key_Return);
 
     if (reason.isEmpty()) {
@@ -1061,9 +1064,7 @@ void TestForm1::listLabelsReachEditors()
     QCOMPARE(caption->buddy(), control(editor.toLatin1()));
     QCOMPARE(QKeySequence::mnemonic(caption->text()),
              QKeySequence(QStringLiteral("Alt+") + letter));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
-    control<QLineEdit>("prefix")->setFocus();
+    QVERIFY(FocusForKeys(control("prefix")));
     const auto key = Qt::Key(letter.at(0).unicode());
     QTest::sendKeyEvent(QTest::Press, control("prefix"), key, letter.toLower(), Qt::AltModifier);
     QTest::sendKeyEvent(QTest::Release, control("prefix"), key, letter.toLower(), Qt::AltModifier);
@@ -1280,7 +1281,7 @@ void TestForm1::movedLineStaysInView()
     form->creatorClick();
     QCOMPARE(form->plan().entries.size(), 300);
     QVERIFY(table()->isVisible() && table()->viewport()->height() > 0);
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     table()->verticalScrollBar()->setValue(150); // a line half way down is the first in view
     QCoreApplication::processEvents();
     const int first = table()->indexAt(QPoint(1, 1)).row();
@@ -1323,7 +1324,7 @@ void TestForm1::orderEditedInPlanView()
                                    "IMG_4.JPG 2~лз_3.JPG"}));
 
     // Alt+↓ on the second line, Del on the first: the names follow at once.
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
     QCoreApplication::sendPostedEvents(); // the plan is numbered anew
@@ -1447,9 +1448,7 @@ void TestForm1::orderEditUndoneInPlan()
     const QString natural = "IMG_1 IMG_2 IMG_3 IMG_4";
     const QString edited = "IMG_1 IMG_3 IMG_2 IMG_4";
     QCOMPARE(sources(), natural);
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get(), StateWaitMs));
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Down, Qt::AltModifier);
     QCoreApplication::sendPostedEvents(); // the plan is numbered anew
@@ -1534,7 +1533,7 @@ void TestForm1::delWalksDownInsReturns()
     const auto current = [this] {
         return QFileInfo(SourcePathOfPlanLine(table()->lineText(table()->caretLine()))).fileName();
     };
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     table()->setCaretLine(1);
     QTest::keyClick(table(), Qt::Key_Delete);
     QCoreApplication::sendPostedEvents(); // the plan is numbered anew

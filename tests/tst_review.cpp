@@ -3,6 +3,7 @@
 // preview panel with its saved state.
 
 #include "statewait.h"
+#include "windowkeys.h"
 #include "planfixture.h"
 #include "scanfixture.h"
 
@@ -327,7 +328,7 @@ void TestReview::findingsList()
     QVERIFY(summary()->text().contains("предупреждений: 2 "));
 
     // Enter on a warning selects its plan line and shows that scan.
-    list->setFocus();
+    QVERIFY(FocusForKeys(list));
     list->setCurrentRow(1);
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(table()->caretLine(), 2);
@@ -415,7 +416,7 @@ void TestReview::orderEditJudgedFromReadings()
     }
     const int opened = scanOpens.load();
 
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     table()->setCaretLine(2);
     QTest::keyClick(table(), Qt::Key_Up, Qt::AltModifier); // IMG_3 before IMG_2
     QCoreApplication::sendPostedEvents();
@@ -470,7 +471,7 @@ void TestReview::orderEditAsFreshPrepare()
     form->creatorClick();
     TRY_VERIFY(!form->planReview()->checking());
 
-    table()->setFocus();
+    QVERIFY(FocusForKeys(table()));
     for (const QString& step : steps.split(';')) {
         const QStringList words = step.simplified().split(' ');
         if (words.first() == "undo") {
