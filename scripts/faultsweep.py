@@ -10,7 +10,7 @@ runs under strace with one fault injected at the N-th call of KIND, and the outc
   reported  exit != 0 with a message, nothing lost, and a clean resume, else undo, ends right
   WRONG     exit 0 with a wrong result, a lost or changed scan, or no clean way back
 """
-import collections, hashlib, os, re, shutil, subprocess, sys
+import collections, hashlib, os, re, shutil, subprocess, sys, tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 import disk_rows as d  # noqa: E402
@@ -21,7 +21,9 @@ KINDS = sys.argv[2:] or ["openat", "read", "write", "pwrite64", "fsync", "fdatas
                          "mkdirat", "rmdir", "ftruncate", "copy_file_range", "sendfile", "fallocate",
                          "statx", "newfstatat", "fstat", "close", "lseek", "pread64", "syncfs", "flock",
                          "fcntl", "linkat", "link"]
-ROOT = os.path.join(os.environ.get("SWEEP_DIR", "/dev/shm"), "foliant-faultsweep")
+# A folder of this sweep's own, so that two sweeps at once (or a sweep beside a benchmark) never
+# work in each other's files.
+ROOT = tempfile.mkdtemp(prefix="foliant-faultsweep-", dir=os.environ.get("SWEEP_DIR", "/dev/shm"))
 FIELDS = ["prefix=АРХ", "fond=12", "Opic=3", "delo=45", "list=1"]
 SCANS = 12
 ERRORS = {"getdents64": ["EIO", "EINTR"], "write": ["EIO", "ENOSPC"], "pwrite64": ["ENOSPC"],
@@ -102,7 +104,6 @@ def reference(job):
 
 
 def main():
-    os.makedirs(ROOT, exist_ok=True)
     original = tree_of_fresh()
     table = collections.OrderedDict()
     wrong = []
