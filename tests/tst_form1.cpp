@@ -1025,6 +1025,9 @@ void TestForm1::openFailureIsSaid()
     form->fileOpener = [openerSucceeds](const QString&) { return openerSucceeds; };
     form->creatorClick();
     const QString path = SourcePathOfPlanLine(table()->lineText(0));
+    // The scans are read for their checks off the window's thread; on Windows a scan cannot be
+    // removed while it is being read.
+    TRY_VERIFY(!form->planReview()->checking());
     if (fileRemoved)
         QVERIFY(QFile::remove(path));
     QVERIFY(FocusForKeys(table()));
