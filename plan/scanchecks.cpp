@@ -13,8 +13,11 @@
 #include <QHash>
 #include <QMap>
 #include <QLocale>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -164,6 +167,10 @@ QVector<QVector<int>> SplitBy(const QVector<QVector<int>>& groups,
 
 // At most this many files of one group are compared side by side, each open.
 constexpr int kMaxOpenAtOnce = 32;
+// From this many scans up, the heads are read by more than one thread (a small unit gains nothing
+// from it), by at most this many helpers beside the caller.
+constexpr int kReadTogetherFrom = 256;
+constexpr int kMaxReadHelpers = 3;
 
 // Files of one size whose samples agree, compared block by block from the start: the group
 // splits at the first block where its files differ, and a file left alone is not read further.
@@ -331,45 +338,76 @@ bool ReadAll(const Plan& plan, const QString& ext, const std::function<bool()>& 
         for (int i : group)
             sizeShared[i] = true;
     }
-    FolderOfScans folders;
-    ScanFile file;
-    ScanBytes bytes(file, -1); // its buffers serve every scan in turn
-    Sha256 digest;             // and this hash every small scan
-    for (int i = 0; i < n; ++i) {
-        if (cancelled && cancelled())
-            return false;
-        const qint64 size = listed[i];
-        ScanHeader& h = headers[i];
-        sizes[i] = size;
-        if (size == 0) {
-            h = EmptyScanHeader(); // the listing says so: nothing to open
-        } else if (!folders.open(file, sources[i])) {
-            h.status = ScanHeader::Unreadable;
-            h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
-        } else {
-            bytes.restart(size);
-            if (!bytes.readHead(expected == ScanHeader::Tiff ? ScanBytes::TiffHeadBytes : ScanBytes::HeadBytes)) {
+    // Each reader has buffers, a hash and an open folder of its own, takes the next scan not yet
+    // taken and writes what it finds at that scan's place: the outcome is the same whichever reader
+    // took which scan.
+    ScanHeader* const headerAt = headers.data();
+    bool* const readableAt = readable.data();
+    qint64* const sizeAt = sizes.data();
+    ContentKeys* const keyAt = keys.data();
+    const QStringList& sourceAt = sources; // read only, from every reader
+    const qint64* const listedAt = listed.constData();
+    const bool* const sizeSharedAt = sizeShared.constData();
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    const auto readScans = [&](bool asksToStop) {
+        FolderOfScans folders;
+        ScanFile file;
+        ScanBytes bytes(file, -1); // its buffers serve every scan it takes
+        Sha256 digest;             // and this hash every small one
+        for (;;) {
+            if (asksToStop && cancelled && cancelled())
+                stop = true;
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n)
+                return;
+            const qint64 size = listedAt[i];
+            ScanHeader& h = headerAt[i];
+            sizeAt[i] = size;
+            if (size == 0) {
+                h = EmptyScanHeader(); // the listing says so: nothing to open
+            } else if (!folders.open(file, sourceAt[i])) {
                 h.status = ScanHeader::Unreadable;
-                h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
+                h.problem = QStringLiteral("файл не читается: %1").arg(file.errorString());
             } else {
-                h = ReadScanHeader(bytes, expected);
-                sizes[i] = bytes.size();
-                if (h.status == ScanHeader::Ok && (size < 0 || sizes[i] != size || sizeShared[i])) {
-                    ContentKeys& k = keys[i];
-                    k.taken = true;
-                    k.whole = bytes.whole();
-                    if (k.whole) {
-                        digest.addData(bytes.head().constData(), bytes.head().size());
-                        k.key = digest.result();
-                    } else {
-                        k.key = QByteArray::number(KeyOf(bytes.head().constData(), bytes.head().size(), 0x6a09u), 16);
+                bytes.restart(size);
+                if (!bytes.readHead(expected == ScanHeader::Tiff ? ScanBytes::TiffHeadBytes : ScanBytes::HeadBytes)) {
+                    h.status = ScanHeader::Unreadable;
+                    h.problem = QStringLiteral("файл не читается: %1").arg(bytes.error());
+                } else {
+                    h = ReadScanHeader(bytes, expected);
+                    sizeAt[i] = bytes.size();
+                    if (h.status == ScanHeader::Ok && (size < 0 || sizeAt[i] != size || sizeSharedAt[i])) {
+                        ContentKeys& k = keyAt[i];
+                        k.taken = true;
+                        k.whole = bytes.whole();
+                        if (k.whole) {
+                            digest.addData(bytes.head().constData(), bytes.head().size());
+                            k.key = digest.result();
+                        } else {
+                            k.key = QByteArray::number(KeyOf(bytes.head().constData(), bytes.head().size(), 0x6a09u), 16);
+                        }
                     }
                 }
+                file.close();
             }
-            file.close();
+            readableAt[i] = h.status == ScanHeader::Ok;
         }
-        readable[i] = h.status == ScanHeader::Ok;
-    }
+    };
+    // Opening and reading many small files is mostly the system's work, which the cores share: a
+    // unit of many scans is read by this thread and a few helpers. Only this thread asks whether
+    // to stop; the helpers stop before their next scan.
+    const int helpers = n >= kReadTogetherFrom ? qBound(0, QThread::idealThreadCount() - 1, kMaxReadHelpers) : 0;
+    QThreadPool pool;
+    pool.setMaxThreadCount(qMax(helpers, 1));
+    for (int k = 0; k < helpers; ++k)
+        pool.start([&readScans] { readScans(false); });
+    readScans(true);
+    pool.waitForDone();
+    if (stop)
+        return false;
     if (cancelled && cancelled())
         return false;
     read->sameBytes.fill(-1, n);

@@ -197,6 +197,17 @@ void TestChecks::units_data()
                                             << QStringList{"NotAnImage@1"};
     QTest::newRow("a PNG named .JPG") << QStringList{"ok", "ok", "ok", "png"} << "JPG" << none
                                       << QStringList{"NotAnImage@3"};
+    // A unit large enough to be read by several threads: what each scan holds is found at its own
+    // place, wherever it lies among the others.
+    QStringList many = Times(700);
+    many[299] = QStringLiteral("text");
+    many[450] = QStringLiteral("empty");
+    many[452] = QStringLiteral("copy:452");
+    many[698] = QStringLiteral("dpi72");
+    many[699] = QStringLiteral("copy:2");
+    QTest::newRow("700 scans, findings spread over the unit")
+        << many << "JPG" << none
+        << QStringList{"Duplicate@452", "Duplicate@699", "EmptyFile@450", "NotAnImage@299", "Resolution@698"};
     QTest::newRow("a JPEG cut short") << QStringList{"ok", "ok", "cut", "ok"} << "JPG" << none
                                       << QStringList{"Damaged@2"};
     QTest::newRow("a TIFF cut short") << QStringList{"ok", "cut", "ok", "ok"} << "TIF" << none
