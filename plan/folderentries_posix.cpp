@@ -4,6 +4,8 @@
 #include "plan/folderentries.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +15,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,6 +97,39 @@ bool kindFromListing(const dirent* item, FolderEntry& entry)
 #endif
 }
 
+// An entry whose kind, size or time is still to be asked of the system.
+struct PendingStat {
+    int index;       // in the entries
+    std::string raw; // its name as the system gave it
+};
+
+// From this many entries up, they are looked at by more than one thread (a stat of a cached entry
+// is the system's work, which the cores share), by at most this many helpers beside the caller.
+constexpr size_t kStatTogetherFrom = 256;
+constexpr int kMaxStatHelpers = 3;
+
+// Asks the system of each pending entry, each answer written into its own entry.
+void statEntries(int folder, FolderEntry* entries, const std::vector<PendingStat>& pending)
+{
+    std::atomic<size_t> next{0};
+    const auto statNext = [&] {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pending.size();)
+            statEntry(folder, pending[k].raw.c_str(), entries[pending[k].index]);
+    };
+    const int helpers =
+        pending.size() >= kStatTogetherFrom ? qBound(0, QThread::idealThreadCount() - 1, kMaxStatHelpers) : 0;
+    if (helpers == 0) {
+        statNext();
+        return;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(helpers);
+    for (int k = 0; k < helpers; ++k)
+        pool.start(statNext);
+    statNext();
+    pool.waitForDone();
+}
+
 } // namespace
 
 FolderReadFaultHook FolderReadFaultTestHook = nullptr;
@@ -113,12 +151,16 @@ FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entrie
         return errno == ENOENT || errno == ENOTDIR ? FolderRead::Missing : failed(errno);
     const int fd = ::dirfd(dir);
     int read = 0;
+    // The entries the listing does not tell enough of are looked at once the whole folder is read.
+    std::vector<PendingStat> pending;
     for (;;) {
         // readdir() gives null both at the end and on an error: only errno tells them apart.
         errno = FolderReadFaultTestHook ? FolderReadFaultTestHook(folder, read) : 0;
         const dirent* const item = errno == 0 ? ::readdir(dir) : nullptr;
         if (!item) {
             const int code = errno;
+            if (code == 0)
+                statEntries(fd, entries->data(), pending);
             ::closedir(dir);
             return code == 0 ? FolderRead::Done : failed(code);
         }
@@ -136,9 +178,8 @@ FolderRead ReadFolderEntries(const QString& folder, QVector<FolderEntry>* entrie
             entry.validName = QFile::encodeName(entry.name) == bytes;
         }
         entry.shownName = entry.validName ? entry.name : shownBytes(QByteArray(raw));
-        // statEntry() may set errno: the next read starts from a clean one above.
         if (detail == FolderDetail::Full || !kindFromListing(item, entry))
-            statEntry(fd, raw, entry);
+            pending.push_back(PendingStat{int(entries->size()), std::string(raw)});
         entries->append(std::move(entry));
     }
 }

@@ -405,6 +405,7 @@ void TestPlan::refusedSourceFiles_data()
     QTest::addColumn<QByteArray>("name"); // as bytes: not every name is text
     QTest::addColumn<QString>("kind");    // file, fifo, socket, broken link, epoch (a file of time 0)
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("scans"); // the scans beside it: from a few hundred, listed on several threads
 
 #ifndef Q_OS_UNIX
     QSKIP("Windows refuses such names and entries by itself");
@@ -412,19 +413,25 @@ void TestPlan::refusedSourceFiles_data()
     const QString front = QStringLiteral("Файл «FRONT") + QDir::separator();
 #ifdef Q_OS_UNIX // names that Windows refuses by itself
     QTest::newRow("line break in the name") << QByteArray("IMG_2\nx.JPG") << "file"
-                                            << front + "IMG_2\\x0Ax.JPG» в папке исходных файлов содержит";
+                                            << front + "IMG_2\\x0Ax.JPG» в папке исходных файлов содержит" << 3;
     QTest::newRow("plan separator in the name") << QByteArray("IMG_2 <=> x.JPG") << "file"
-                                                << front + "IMG_2 <=> x.JPG» в папке исходных файлов содержит";
+                                                << front + "IMG_2 <=> x.JPG» в папке исходных файлов содержит" << 3;
     QTest::newRow("cp1251 name") << QByteArray("IMG_2\xe0.JPG") << "file"
-                                 << front + "IMG_2\\xE0.JPG» в папке исходных файлов назван не в кодировке";
+                                 << front + "IMG_2\\xE0.JPG» в папке исходных файлов назван не в кодировке" << 3;
     QTest::newRow("FIFO named like a scan") << QByteArray("IMG_9.JPG") << "fifo"
-                                            << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом";
+                                            << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом" << 3;
     QTest::newRow("socket named like a scan") << QByteArray("IMG_9.JPG") << "socket"
-                                              << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом";
+                                              << front + "IMG_9.JPG» в папке исходных файлов не является обычным файлом" << 3;
     QTest::newRow("broken link named like a scan") << QByteArray("IMG_9.JPG") << "broken link"
-                                                   << front + "IMG_9.JPG» в папке исходных файлов не читается";
+                                                   << front + "IMG_9.JPG» в папке исходных файлов не читается" << 3;
     QTest::newRow("a scan of 1 January 1970") << QByteArray("IMG_9.JPG") << "epoch"
-                                              << front + "IMG_9.JPG» в папке исходных файлов помечен временем изменения";
+                                              << front + "IMG_9.JPG» в папке исходных файлов помечен временем изменения" << 3;
+    QTest::newRow("FIFO among 400 scans") << QByteArray("IMG_999.JPG") << "fifo"
+                                          << front + "IMG_999.JPG» в папке исходных файлов не является обычным файлом" << 400;
+    QTest::newRow("broken link among 400 scans") << QByteArray("IMG_999.JPG") << "broken link"
+                                                 << front + "IMG_999.JPG» в папке исходных файлов не читается" << 400;
+    QTest::newRow("a scan of 1970 among 400 scans") << QByteArray("IMG_999.JPG") << "epoch"
+                                                    << front + "IMG_999.JPG» в папке исходных файлов помечен временем изменения" << 400;
 #endif
 }
 
@@ -433,9 +440,10 @@ void TestPlan::refusedSourceFiles()
     QFETCH(QByteArray, name);
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    QFETCH(int, scans);
 
     WorkingFolder work;
-    work.addScans(3);
+    work.addScans(scans);
     const QByteArray path = "FRONT/" + name;
     if (kind == "epoch") {
         QFile file(QString::fromUtf8(path));
