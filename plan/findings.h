@@ -42,8 +42,9 @@ Findings CheckFields(const JobFields& fields);
 // «по» is empty.
 Findings CheckCompleteness(const Plan& plan, const JobFields& fields);
 // The scans themselves, from their headers and, for files of equal size, their bytes.
-// `ext` names the expected image format. `cancelled`, when given, is asked between files; once
-// it says yes the check stops and what it returns is incomplete (to be thrown away).
+// `ext` names the expected image format. `cancelled`, when given, is asked between files, on the
+// calling thread; once it says yes the check stops and what it returns is incomplete (to be thrown
+// away). A unit of many scans is read by a few threads at once: each stops before its next file.
 Findings CheckScans(const Plan& plan, const QString& ext, const std::function<bool()>& cancelled = {});
 // What reading the scans found, per source path: each scan's header and which scans hold the
 // same bytes. The checks of the scans are judged from it, so that the same scans in another order
