@@ -2,10 +2,9 @@
 // is not valid text is seen (and refused by the caller) instead of being dropped.
 
 #include "plan/folderentries.h"
+#include "plan/sharedwork.h"
 
 #include <QFile>
-#include <QThread>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -103,31 +102,15 @@ struct PendingStat {
     std::string raw; // its name as the system gave it
 };
 
-// From this many entries up, they are looked at by more than one thread (a stat of a cached entry
-// is the system's work, which the cores share), by at most this many helpers beside the caller.
-constexpr size_t kStatTogetherFrom = 256;
-constexpr int kMaxStatHelpers = 3;
-
-// Asks the system of each pending entry, each answer written into its own entry.
+// Asks the system of each pending entry, each answer written into its own entry; a large folder's
+// entries by a few threads at once.
 void statEntries(int folder, FolderEntry* entries, const std::vector<PendingStat>& pending)
 {
     std::atomic<size_t> next{0};
-    const auto statNext = [&] {
+    WorkWithHelpers(HelpersFor(qsizetype(pending.size())), [&](bool) {
         for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pending.size();)
             statEntry(folder, pending[k].raw.c_str(), entries[pending[k].index]);
-    };
-    const int helpers =
-        pending.size() >= kStatTogetherFrom ? qBound(0, QThread::idealThreadCount() - 1, kMaxStatHelpers) : 0;
-    if (helpers == 0) {
-        statNext();
-        return;
-    }
-    QThreadPool pool;
-    pool.setMaxThreadCount(helpers);
-    for (int k = 0; k < helpers; ++k)
-        pool.start(statNext);
-    statNext();
-    pool.waitForDone();
+    });
 }
 
 } // namespace

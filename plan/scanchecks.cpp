@@ -5,6 +5,7 @@
 #include "plan/plan.h"
 #include "plan/scanfile.h"
 #include "plan/scanheader.h"
+#include "plan/sharedwork.h"
 #include "files/sha256.h"
 
 #include <QStringBuilder>
@@ -13,8 +14,6 @@
 #include <QHash>
 #include <QMap>
 #include <QLocale>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -167,10 +166,6 @@ QVector<QVector<int>> SplitBy(const QVector<QVector<int>>& groups,
 
 // At most this many files of one group are compared side by side, each open.
 constexpr int kMaxOpenAtOnce = 32;
-// From this many scans up, the heads are read by more than one thread (a small unit gains nothing
-// from it), by at most this many helpers beside the caller.
-constexpr int kReadTogetherFrom = 256;
-constexpr int kMaxReadHelpers = 3;
 
 // Files of one size whose samples agree, compared block by block from the start: the group
 // splits at the first block where its files differ, and a file left alone is not read further.
@@ -396,16 +391,9 @@ bool ReadAll(const Plan& plan, const QString& ext, const std::function<bool()>& 
             readableAt[i] = h.status == ScanHeader::Ok;
         }
     };
-    // Opening and reading many small files is mostly the system's work, which the cores share: a
-    // unit of many scans is read by this thread and a few helpers. Only this thread asks whether
+    // A unit of many scans is read by this thread and a few helpers. Only this thread asks whether
     // to stop; the helpers stop before their next scan.
-    const int helpers = n >= kReadTogetherFrom ? qBound(0, QThread::idealThreadCount() - 1, kMaxReadHelpers) : 0;
-    QThreadPool pool;
-    pool.setMaxThreadCount(qMax(helpers, 1));
-    for (int k = 0; k < helpers; ++k)
-        pool.start([&readScans] { readScans(false); });
-    readScans(true);
-    pool.waitForDone();
+    WorkWithHelpers(HelpersFor(n), readScans);
     if (stop)
         return false;
     if (cancelled && cancelled())

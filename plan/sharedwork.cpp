@@ -1,0 +1,31 @@
+#include "plan/sharedwork.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+// Below this many files a thread of its own costs more than it saves.
+constexpr qsizetype kSharedFrom = 256;
+constexpr int kMaxHelpers = 3;
+
+} // namespace
+
+int HelpersFor(qsizetype count)
+{
+    return count >= kSharedFrom ? qBound(0, QThread::idealThreadCount() - 1, kMaxHelpers) : 0;
+}
+
+void WorkWithHelpers(int helpers, const std::function<void(bool onCaller)>& work)
+{
+    if (helpers <= 0) {
+        work(true);
+        return;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(helpers);
+    for (int k = 0; k < helpers; ++k)
+        pool.start([&work] { work(false); });
+    work(true);
+    pool.waitForDone();
+}
