@@ -1,9 +1,9 @@
 #include "files/sha256.h"
 
 #include "files/platform.h"
+#include "files/sharedwork.h"
 
 #include <QCryptographicHash>
-#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -158,7 +158,7 @@ constexpr int FilesPerBatch = 32;
 FolderHashing::FolderHashing(const QString& folder, int expected, bool besideCaller)
     : m_reader(folder), m_digests(qMax(expected, 0)), m_pool(new QThreadPool)
 {
-    m_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount() - (besideCaller ? 1 : 0), 16));
+    m_pool->setMaxThreadCount(qMax(1, FileWorkThreads() - (besideCaller ? 1 : 0)));
 }
 
 FolderHashing::~FolderHashing()

@@ -54,8 +54,8 @@ struct FileDigest {
 // order the files were handed over.
 class FolderHashing {
 public:
-    // At most as many threads as the processor has cores, one fewer when the caller keeps one
-    // busy meanwhile (`besideCaller`); `expected`: about how many files will be handed over.
+    // FileWorkThreads() threads, one fewer when the caller keeps one busy meanwhile
+    // (`besideCaller`); `expected`: about how many files will be handed over.
     FolderHashing(const QString& folder, int expected, bool besideCaller);
     ~FolderHashing();
     FolderHashing(const FolderHashing&) = delete;

@@ -2,7 +2,7 @@
 // is not valid text is seen (and refused by the caller) instead of being dropped.
 
 #include "plan/folderentries.h"
-#include "plan/sharedwork.h"
+#include "files/sharedwork.h"
 
 #include <QFile>
 

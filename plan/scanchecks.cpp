@@ -5,7 +5,7 @@
 #include "plan/plan.h"
 #include "plan/scanfile.h"
 #include "plan/scanheader.h"
-#include "plan/sharedwork.h"
+#include "files/sharedwork.h"
 #include "files/sha256.h"
 
 #include <QStringBuilder>

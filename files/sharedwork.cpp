@@ -1,4 +1,4 @@
-#include "plan/sharedwork.h"
+#include "files/sharedwork.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -7,13 +7,18 @@ namespace {
 
 // Below this many files a thread of its own costs more than it saves.
 constexpr qsizetype kSharedFrom = 256;
-constexpr int kMaxHelpers = 3;
+constexpr int kMaxThreads = 4;
 
 } // namespace
 
+int FileWorkThreads()
+{
+    return qBound(1, QThread::idealThreadCount(), kMaxThreads);
+}
+
 int HelpersFor(qsizetype count)
 {
-    return count >= kSharedFrom ? qBound(0, QThread::idealThreadCount() - 1, kMaxHelpers) : 0;
+    return count >= kSharedFrom ? FileWorkThreads() - 1 : 0;
 }
 
 void WorkWithHelpers(int helpers, const std::function<void(bool onCaller)>& work)
