@@ -70,7 +70,13 @@ QStringList Without(const QStringList& list, const QSet<QString>& names)
 
 QStringView ScanFileNameView(const QString& path)
 {
-    return QStringView(path).mid(path.lastIndexOf(QDir::separator()) + 1);
+    // Called for every scan of a listing, often twice: a plain walk back to the separator.
+    const QChar separator = QDir::separator();
+    const QChar* const begin = path.constData();
+    const QChar* at = begin + path.size();
+    while (at != begin && at[-1] != separator)
+        --at;
+    return QStringView(at, begin + path.size());
 }
 
 QString ScanFileName(const QString& path)
@@ -188,6 +194,53 @@ ArrangedScans ArrangeScans(const QStringList& naturalPaths, const PlanOrder& ord
 
 namespace {
 
+// Whether a line of an order names a file within a folder.
+bool HasFolderPart(QStringView line)
+{
+    for (const QChar c : line) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a text, each a view into it, as a range for a loop: no list of them is made.
+class TextLines {
+public:
+    explicit TextLines(QStringView text) : m_text(text) {}
+    class const_iterator {
+    public:
+        const_iterator(QStringView text, qsizetype from) : m_text(text), m_from(from) { find(); }
+        QStringView operator*() const { return m_text.mid(m_from, m_end - m_from); }
+        const_iterator& operator++()
+        {
+            m_from = m_end + 1; // past the line and its '\n'
+            find();
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return m_from != other.m_from; }
+
+    private:
+        void find()
+        {
+            if (m_from > m_text.size()) {
+                m_end = m_from;
+                return;
+            }
+            const qsizetype newline = m_text.indexOf(QLatin1Char('\n'), m_from);
+            m_end = newline < 0 ? m_text.size() : newline;
+        }
+        QStringView m_text;
+        qsizetype m_from;
+        qsizetype m_end = 0;
+    };
+    const_iterator begin() const { return const_iterator(m_text, 0); }
+    const_iterator end() const { return const_iterator(m_text, m_text.size() + 1); }
+
+private:
+    QStringView m_text;
+};
+
 // The order from the lines of its text, each line a view into it.
 template <typename Lines>
 bool OrderFromLineViews(const Lines& lines, const QStringList& naturalPaths, PlanOrder* order, QString* error)
@@ -210,7 +263,7 @@ bool OrderFromLineViews(const Lines& lines, const QStringList& naturalPaths, Pla
                          .arg(ShownWithEscapes(line.toString()));
             return false;
         }
-        if (line.contains(QLatin1Char('/')) || line.contains(QLatin1Char('\\'))) {
+        if (HasFolderPart(line)) {
             *error = QStringLiteral("В порядке «%1» — путь, а не имя файла: называйте сканы без папки. "
                                     "Исправьте файл порядка.")
                          .arg(ShownWithEscapes(line.toString()));
@@ -264,7 +317,7 @@ bool ReadOrderFile(const QString& path, const QStringList& naturalPaths, PlanOrd
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QString text = QString::fromUtf8(bytes);
-    return OrderFromLineViews(QStringView(text).split(QLatin1Char('\n')), naturalPaths, order, error);
+    return OrderFromLineViews(TextLines(text), naturalPaths, order, error);
 }
 
 PlanOrder OrderOfPlan(const Plan& plan)

@@ -176,6 +176,9 @@ void TestPlanOrder::orderFile_data()
     QTest::newRow("no such scan") << QByteArray("IMG_1.JPG\nIMG_9.JPG\n") << "" << "нет скана «IMG_9.JPG»";
     QTest::newRow("another extension") << QByteArray("IMG_1.TXT\n") << "" << "нет скана «IMG_1.TXT»";
     QTest::newRow("a folder part") << QByteArray("FRONT/IMG_1.JPG\n") << "" << "«FRONT/IMG_1.JPG» — путь";
+    QTest::newRow("a Windows folder part") << QByteArray("IMG_1.JPG\r\nFRONT\\IMG_2.JPG\r\n") << ""
+                                           << "«FRONT\\IMG_2.JPG» — путь";
+    QTest::newRow("an empty file") << QByteArray() << "" << "не называет ни одного скана";
     QTest::newRow("a blank around a name") << QByteArray("IMG_1.JPG \n") << "" << "нет скана «IMG_1.JPG »";
     QTest::newRow("nothing named") << QByteArray("\n\n") << "" << "не называет ни одного скана";
 }
