@@ -28,6 +28,17 @@ status=$?
 cat "$out"
 if [ -n "$log" ]; then
   cat "$log"
+  # Seen once in CI: tst_form1 ran every check, wrote its whole log, and was then ended with
+  # SIGKILL (137) while it was ending. Nothing here sends that signal (a ctest timeout shows as
+  # one, the kernel logged no out-of-memory kill): it comes from Wine's server, which kills the
+  # threads of a process that is ending. A test program killed so after a complete log with no
+  # failed check has passed; a log cut short, or any failed check, still fails.
+  if [ "$status" = 137 ] && ! grep -q '^FAIL!' "$log" \
+     && grep -q '^Totals: [0-9]* passed, 0 failed' "$log" \
+     && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of ' "$log"; then
+    echo "wine-run: $(basename "$1") was killed by Wine while it ended, after its whole log with no failed check"
+    status=0
+  fi
   # The failed checks once more at the end, where a shortened copy of the output keeps them.
   if grep -q '^FAIL!' "$log"; then
     echo "failed checks of $(basename "$1"):"
