@@ -20,7 +20,7 @@ PACKAGES = cmake make g++ pkg-config \
            qtbase5-dev qtbase5-dev-tools \
            qt6-translations-l10n qttranslations5-l10n \
            qt6-image-formats-plugins qt5-image-formats-plugins \
-           libbenchmark-dev libssl-dev zlib1g-dev \
+           libbenchmark-dev libssl-dev zlib1g-dev libfontconfig-dev \
            clang libclang-rt-14-dev \
            fonts-liberation fonts-dejavu-core \
            xvfb xauth x11-utils xdotool python3-xlib imagemagick xdg-utils strace

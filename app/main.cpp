@@ -2,6 +2,7 @@
 
 #include "Unit1/form2.h"
 #include "app/firstpaint.h"
+#include "app/fontsahead.h"
 #include "app/refusalbox.h"
 #include "app/singleinstance.h"
 #include "app/translations.h"
@@ -49,8 +50,10 @@ void PrintLine(std::FILE* stream, const QString& text)
 int main(int argc, char* argv[])
 {
     UseUtf8FileNames();
+    FontSetupAhead fonts; // read while the display is connected
     QApplication app(argc, argv);
     InstallQtTranslations(app);
+    fonts.finish();
     RegisterBundledFonts(); // a bundled font where the system lacks ours
     const int exitDelay = ScriptedExitDelay();
 
