@@ -70,13 +70,7 @@ QStringList Without(const QStringList& list, const QSet<QString>& names)
 
 QStringView ScanFileNameView(const QString& path)
 {
-    // Called for every scan of a listing, often twice: a plain walk back to the separator.
-    const QChar separator = QDir::separator();
-    const QChar* const begin = path.constData();
-    const QChar* at = begin + path.size();
-    while (at != begin && at[-1] != separator)
-        --at;
-    return QStringView(at, begin + path.size());
+    return QStringView(path).mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
 QString ScanFileName(const QString& path)
